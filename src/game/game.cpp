@@ -1,0 +1,231 @@
+#include "game/game.h"
+
+#include "game/texts.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace game {
+
+using values::numberReading;
+using values::Value;
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+constexpr int boardRows = 8;
+constexpr int printOffset = 111;
+
+QString errorReport(const history::FileError &e)
+{
+    return QStringLiteral("خطا در کار با فايل بازي:\n%1\n\n%2\n\nبازي بسته مي شود.")
+        .arg(QDir::toNativeSeparators(e.path()), e.reason());
+}
+
+} // namespace
+
+int characterCount(QStringView text)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()))
+            ++count;
+    }
+    return count;
+}
+
+Game::Game(Screen &screen, Surroundings surroundings, const QString &folder,
+           values::Locale locale)
+    : screen_(screen), surroundings_(std::move(surroundings)), locale_(locale),
+      history_(QDir(folder).filePath(QStringLiteral("score.dat"))),
+      ravaPath_(QDir(folder).filePath(QStringLiteral("rava.exe")))
+{
+}
+
+int Game::digitDraw(float r)
+{
+    // A float draw may round up to 1; the code never holds a 9.
+    const int digit = static_cast<int>(std::floor(static_cast<double>(r) * 9.0));
+    return std::clamp(digit, 0, 8);
+}
+
+// Every step may fail; a failing one is skipped and the next runs.
+void Game::load()
+{
+    history_.remove();
+    QFile::remove(ravaPath_);
+    if (surroundings_.seed)
+        surroundings_.seed();
+    for (float &digit : vars_.a)
+        digit = static_cast<float>(digitDraw(surroundings_.draw ? surroundings_.draw() : 0.0f));
+
+    QString defaultName;
+    const QString profile =
+        surroundings_.environment ? surroundings_.environment(QStringLiteral("userprofile"))
+                                  : QString();
+    if (profile.size() >= 9)
+        defaultName = profile.sliced(9);
+
+    QString name;
+    while (name.isEmpty() && !ended_)
+        name = screen_.inputBox(texts::namePrompt, texts::title, defaultName);
+    vars_.player = name;
+
+    QString limit;
+    while (!ended_) {
+        limit = screen_.inputBox(texts::timePrompt, texts::title, QStringLiteral("60"));
+        if (limit.isEmpty())
+            continue;
+        const double seconds = numberReading(limit);
+        if (seconds >= 10 && seconds <= 300 && seconds == std::floor(seconds))
+            break;
+    }
+    if (ended_)
+        return;
+
+    vars_.zaman = Value::text(limit);
+    vars_.zmn = Value::text(limit);
+    if (const auto left = values::numberText(vars_.zaman, locale_))
+        screen_.setCaption(Label::Label3, texts::timeLeft + *left);
+    screen_.setCaption(Label::Label1, texts::playerName + vars_.player);
+    screen_.setLineColour(Line::Line3, red);
+    screen_.setTimerEnabled(true);
+}
+
+void Game::shutdown()
+{
+    ended_ = true;
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    // After a win the history is still open and stays on disk until the next start.
+    history_.remove();
+    QFile::remove(ravaPath_);
+}
+
+void Game::end()
+{
+    ended_ = true;
+    screen_.unload();
+}
+
+bool Game::matches(int box, const QString &field) const
+{
+    return numberReading(Value::single(vars_.a[box]), locale_) == numberReading(field);
+}
+
+void Game::drawRow(int row, const history::Record &record)
+{
+    const int top = screen_.lineY1(Line::Line1);
+    const float rowStep = static_cast<float>(screen_.lineY1(Line::Line2) - top) / 10.0f;
+    for (int i = 0; i < boxCount; ++i) {
+        screen_.setCurrentX(screen_.boxLeft(i) + printOffset);
+        screen_.setCurrentY(top + row * static_cast<double>(rowStep));
+        screen_.setForeColour(matches(i, record[i]) ? blue : red);
+        screen_.print(record[i]);
+    }
+}
+
+void Game::guessTurn()
+{
+    if (ended_)
+        return;
+    vars_.tdd = vars_.tdd.plusOne();
+    screen_.setCaption(Label::Label2,
+                       texts::guessCount + values::numberText(vars_.tdd, locale_).value_or(QString()));
+    try {
+        for (;;) {
+            history::Record guess;
+            for (int i = 0; i < boxCount; ++i)
+                guess[i] = screen_.boxText(i);
+            history_.appendRecord(guess);
+
+            int row = 0;
+            history_.openForReading();
+            bool restart = false;
+            while (!restart) {
+                if (history_.atEnd()) {
+                    history_.closeAll();
+                    for (int i = 0; i < boxCount; ++i)
+                        screen_.setBoxText(i, QString());
+                    screen_.focusBox(0);
+                    return;
+                }
+                const history::Record record = history_.readRecord();
+                bool all = true;
+                for (int i = 0; i < boxCount && all; ++i)
+                    all = matches(i, record[i]);
+                if (all) {
+                    win();
+                    return;
+                }
+                if (++row > boardRows) {
+                    // The board is full: start it and the history again with this guess.
+                    screen_.cls();
+                    history_.closeAll();
+                    if (!history_.remove())
+                        throw history::FileError(history_.path(),
+                                                 QStringLiteral("the file cannot be deleted"));
+                    restart = true;
+                    continue;
+                }
+                drawRow(row, record);
+            }
+        }
+    } catch (const history::FileError &e) {
+        history_.closeAll();
+        ended_ = true;
+        screen_.fail(errorReport(e));
+    }
+}
+
+void Game::win()
+{
+    const double t1 = numberReading(vars_.zmn, locale_) * 1.5;
+    const double t2 = numberReading(vars_.tdd, locale_) * 3;
+    const double s = numberReading(Value::real(t2), locale_) + numberReading(Value::real(t1), locale_);
+    vars_.scr = Value::real(500 - numberReading(Value::real(s), locale_));
+
+    screen_.setTimerEnabled(false);
+    const double used = numberReading(vars_.zmn, locale_) - numberReading(vars_.zaman, locale_);
+    const QString text = vars_.player + texts::winDear + crlf + texts::winCould +
+                         values::numberText(vars_.tdd, locale_).value_or(QString()) +
+                         texts::winTries + values::numberText(used) + texts::winSeconds + crlf +
+                         texts::winCongratulations + crlf + crlf + texts::winScore +
+                         values::numberText(vars_.scr, locale_).value_or(QString());
+    screen_.messageBox(text, Icon::Information, texts::winTitle);
+    end();
+}
+
+void Game::countdownStep()
+{
+    if (ended_)
+        return;
+    const double left = numberReading(vars_.zaman, locale_);
+    if (left > 0) {
+        vars_.zaman = Value::real(left - 1);
+        screen_.setCaption(Label::Label3,
+                           texts::timeLeft + values::numberText(vars_.zaman, locale_).value_or(QString()));
+        return;
+    }
+    screen_.setTimerEnabled(false);
+    screen_.messageBox(texts::timeUp, Icon::Exclamation, texts::title);
+    end();
+}
+
+void Game::boxChanged(int box)
+{
+    if (ended_ || box < 0 || box >= boxCount)
+        return;
+    if (characterCount(screen_.boxText(box)) != 1)
+        return;
+    if (box + 1 < boxCount)
+        screen_.focusBox(box + 1);
+    else
+        guessTurn();
+}
+
+} // namespace game

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "game/screen.h"
+#include "game/surroundings.h"
+#include "history/historyfile.h"
+#include "values/conversions.h"
+#include "values/value.h"
+
+#include <array>
+
+namespace game {
+
+// Characters as the boxes count them: code points, so a character beyond the Basic
+// Multilingual Plane is one.
+int characterCount(QStringView text);
+
+// The game variables, named as the game has always named them.
+struct Variables
+{
+    QString player;
+    values::Value zmn;   // the time limit as typed
+    values::Value zaman; // seconds left: the typed text, then a double
+    values::Value tdd;   // guesses made
+    std::array<float, boxCount> a{}; // the hidden code; a[0] is a1, paired with Text1
+    values::Value scr;   // the score
+};
+
+// One game: its variables and the logic of the window's handlers. It reaches the window only
+// through Screen; the scratch files live in `folder`.
+class Game
+{
+public:
+    Game(Screen &screen, Surroundings surroundings, const QString &folder, values::Locale locale);
+
+    // Load of the window: clears the scratch files, draws the code, asks for the name and the
+    // time limit, fills the labels and starts the countdown.
+    void load();
+    // Unload of the window, whatever closed it. Runs once.
+    void shutdown();
+    // Click of Command1, Enter, or the tenth box filled.
+    void guessTurn();
+    // Timer1, once a second.
+    void countdownStep();
+    // Change of a box: a full box moves the focus on; the tenth submits.
+    void boxChanged(int box);
+
+    bool ended() const { return ended_; }
+    const Variables &variables() const { return vars_; }
+    QString historyPath() const { return history_.path(); }
+    QString ravaPath() const { return ravaPath_; }
+
+    // floor(r * 9): one of 0 to 8, never 9.
+    static int digitDraw(float r);
+
+private:
+    bool matches(int box, const QString &field) const;
+    void drawRow(int row, const history::Record &record);
+    void win();
+    void end();
+
+    Screen &screen_;
+    Surroundings surroundings_;
+    values::Locale locale_;
+    history::HistoryFile history_;
+    QString ravaPath_;
+    Variables vars_;
+    bool ended_ = false;
+    bool shutDown_ = false;
+};
+
+} // namespace game

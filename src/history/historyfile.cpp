@@ -1,0 +1,135 @@
+#include "history/historyfile.h"
+
+#include <QFileInfo>
+
+namespace history {
+
+namespace {
+
+// The longest record the game writes: ten quoted four-byte characters, nine commas, CR LF.
+constexpr qint64 longestRecord = fieldCount * 6 + (fieldCount - 1) + 2;
+
+int utf8Length(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 1;
+}
+
+} // namespace
+
+FileError::FileError(const QString &path, const QString &reason)
+    : std::runtime_error((path + QStringLiteral(": ") + reason).toStdString()), path_(path),
+      reason_(reason)
+{
+}
+
+HistoryFile::HistoryFile(QString path) : path_(std::move(path)) {}
+
+HistoryFile::~HistoryFile() = default;
+
+void HistoryFile::fail(const QString &reason) const { throw FileError(path_, reason); }
+
+QByteArray HistoryFile::encode(const Record &record)
+{
+    QByteArray bytes;
+    for (int i = 0; i < fieldCount; ++i) {
+        bytes += '"';
+        bytes += record[i].toUtf8();
+        bytes += '"';
+        bytes += i + 1 < fieldCount ? "," : "\r\n";
+    }
+    return bytes;
+}
+
+void HistoryFile::appendRecord(const Record &record)
+{
+    closeAll();
+    QFile file(path_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        fail(file.errorString());
+    const QByteArray bytes = encode(record);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        fail(file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        fail(file.errorString());
+}
+
+void HistoryFile::openForReading()
+{
+    closeAll();
+    auto file = std::make_unique<QFile>(path_);
+    if (QFileInfo(path_).isDir())
+        fail(QStringLiteral("Is a directory"));
+    if (!file->open(QIODevice::ReadOnly))
+        fail(file->errorString());
+    file_ = std::move(file);
+}
+
+bool HistoryFile::atEnd() const { return !file_ || file_->atEnd(); }
+
+Record HistoryFile::readRecord()
+{
+    if (!file_)
+        fail(QStringLiteral("not open for reading"));
+    // A record is one line; a longer one is not the game's.
+    const QByteArray line = file_->readLine(longestRecord + 1);
+    if (line.isEmpty() && file_->error() != QFileDevice::NoError)
+        fail(file_->errorString());
+    auto malformed = [this] { fail(QStringLiteral("malformed record")); };
+    Record record;
+    qsizetype pos = 0;
+    const qsizetype size = line.size();
+    for (int i = 0; i < fieldCount; ++i) {
+        const bool last = i + 1 == fieldCount;
+        while (pos < size && line[pos] == ' ')
+            ++pos;
+        if (pos >= size || line[pos] != '"')
+            malformed();
+        ++pos;
+        // The writer does not double quotes, so the field ends at the first quote that is
+        // followed by what ends a field; a field holds at most one character.
+        auto closesAt = [&](qsizetype q) {
+            if (q >= size || line[q] != '"')
+                return false;
+            if (last)
+                return q + 2 < size && line[q + 1] == '\r' && line[q + 2] == '\n';
+            return q + 1 < size && line[q + 1] == ',';
+        };
+        qsizetype contentEnd = -1;
+        if (closesAt(pos))
+            contentEnd = pos;
+        else if (pos < size && closesAt(pos + utf8Length(static_cast<unsigned char>(line[pos]))))
+            contentEnd = pos + utf8Length(static_cast<unsigned char>(line[pos]));
+        if (contentEnd < 0)
+            malformed();
+        record[i] = QString::fromUtf8(line.constData() + pos, contentEnd - pos);
+        pos = contentEnd + (last ? 3 : 2);
+    }
+    if (pos != size)
+        malformed();
+    return record;
+}
+
+void HistoryFile::closeAll() { file_.reset(); }
+
+bool HistoryFile::remove()
+{
+    if (file_)
+        return false;
+    QFileInfo info(path_);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    if (info.isDir())
+        return false;
+    return QFile::remove(path_);
+}
+
+} // namespace history
