@@ -120,7 +120,7 @@ void ValuesTest::numberText_data()
     QTest::newRow("large double") << Value::real(1e16) << " 1E+16";
     QTest::newRow("largest plain double") << Value::real(123456789012345.0) << " 123456789012345";
     QTest::newRow("small double") << Value::real(0.00001) << " 1E-05";
-    QTest::newRow("text 60 via strict conversion") << Value::text("60") << "  60";
+    QTest::newRow("text 60 via strict conversion") << Value::text("60") << " 60";
     QTest::newRow("text &H3C") << Value::text("&H3C") << " 60";
     QTest::newRow("text with blanks around") << Value::text(" 60 ") << " 60";
 }
@@ -133,7 +133,7 @@ void ValuesTest::numberText()
     for (const Locale &locale : {Locale::period(), Locale::comma()}) {
         const auto text = values::numberText(value, locale);
         QVERIFY(text.has_value());
-        QCOMPARE(*text, expected.startsWith("  ") ? expected.mid(1) : expected);
+        QCOMPARE(*text, expected);
     }
 }
 
