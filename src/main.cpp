@@ -1,7 +1,28 @@
+#include "window/application.h"
+#include "window/dialogs.h"
+#include "window/form1.h"
+
+#include <QApplication>
+
 #include <cstdio>
 
-int main()
+int main(int argc, char *argv[])
 {
-    std::puts("Varnok: the game window is not built yet; run ./check to run the tests.");
-    return 0;
+    if (!window::displayAvailable()) {
+        std::fputs("varnok: no display to open the game window on (DISPLAY and WAYLAND_DISPLAY "
+                   "are unset); start it from a desktop session.\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    window::prepareApplication(app);
+
+    window::QtDialogs dialogs;
+    window::Form1 form(dialogs, game::Surroundings::system(), window::scratchFolder(),
+                       values::Locale::system());
+    window::closeOnSignals(form);
+    if (!form.start())
+        return 0;
+    const int status = QApplication::exec();
+    return form.failed() ? 1 : status;
 }

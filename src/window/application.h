@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QApplication;
+
+namespace window {
+
+class Form1;
+
+// False when no platform is chosen and neither an X11 nor a Wayland display is at hand.
+bool displayAvailable();
+
+// Names the application, makes it right to left, maps the game's fonts onto installed
+// stand-ins where the originals are missing, and loads Qt's Persian translation.
+void prepareApplication(QApplication &app);
+
+// The game's own per-user folder for its scratch files, created owner-only when missing.
+QString scratchFolder();
+
+// SIGTERM, SIGINT and SIGHUP close the window as a close request does. The handler only writes
+// to a socket; the event loop does the rest.
+void closeOnSignals(Form1 &form);
+
+} // namespace window

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "game/screen.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace window {
+
+// The modal dialogs the game shows; tests answer them with their own.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+    // The edited text, or the empty text when cancelled.
+    virtual QString inputBox(QWidget *parent, const QString &prompt, const QString &title,
+                             const QString &defaultText) = 0;
+    virtual void messageBox(QWidget *parent, const QString &text, game::Icon icon,
+                            const QString &title) = 0;
+    virtual void errorBox(QWidget *parent, const QString &text, const QString &title) = 0;
+    // Closes whichever of these dialogs is open, as a cancel would.
+    virtual void dismiss() = 0;
+};
+
+class QtDialogs : public Dialogs
+{
+public:
+    QString inputBox(QWidget *parent, const QString &prompt, const QString &title,
+                     const QString &defaultText) override;
+    void messageBox(QWidget *parent, const QString &text, game::Icon icon,
+                    const QString &title) override;
+    void errorBox(QWidget *parent, const QString &text, const QString &title) override;
+    void dismiss() override;
+
+private:
+    QWidget *open_ = nullptr;
+};
+
+} // namespace window

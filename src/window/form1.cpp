@@ -1,0 +1,432 @@
+#include "window/form1.h"
+
+#include "game/texts.h"
+#include "window/dialogs.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QValidator>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace window {
+
+namespace {
+
+constexpr QSize windowSize{665, 487}; // 9975 x 7305 twips
+constexpr int boxTop = 2520;
+constexpr int boxWidth = 375;
+constexpr int boxHeight = 345;
+constexpr int firstBoxLeft = 1560;
+constexpr int boxPitch = 600;
+
+struct LabelDesign
+{
+    int left, top, width, height;
+};
+constexpr LabelDesign labelDesigns[3] = {
+    {4200, 480, 885, 435}, {3960, 960, 1140, 435}, {3300, 1440, 1800, 435}};
+
+struct LineDesign
+{
+    int x1, y1, x2, y2;
+    bool visible;
+};
+constexpr LineDesign lineDesigns[3] = {
+    {3240, 2640, 5880, 2640, false}, {3840, 6840, 5400, 6840, false}, {5400, 480, 5400, 1680, true}};
+
+const char *const ordinals[game::boxCount] = {"اول", "دوم", "سوم", "چهارم", "پنجم",
+                                               "ششم", "هفتم", "هشتم", "نهم", "دهم"};
+
+constexpr game::Colour highlightColour = 0x8000000D;
+constexpr game::Colour activeTitleColour = 0x80000002;
+
+int px(double twips) { return int(std::lround(twips / twipsPerPixel)); }
+QRect pxRect(int left, int top, int width, int height)
+{
+    return {px(left), px(top), px(width), px(height)};
+}
+
+// 9.75 and 14.25 points at 96 dpi, fixed in pixels as the window is.
+QFont fontOf(const char *family, int pixels, bool bold)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// A box takes at most one character, counted in code points so that a character beyond the
+// Basic Multilingual Plane fits. Typing into a full box changes nothing; a paste into an
+// empty one, or over a selection, keeps its first character.
+class OneCharacter : public QValidator
+{
+public:
+    explicit OneCharacter(QLineEdit *box) : QValidator(box), box_(box)
+    {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString &t) { accepted_ = t; });
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        if (game::characterCount(input) <= 1)
+            return Acceptable;
+        if (!accepted_.isEmpty() && (input.startsWith(accepted_) || input.endsWith(accepted_)) &&
+            !box_->hasSelectedText())
+            return Invalid;
+        const int first = input[0].isHighSurrogate() && input.size() > 1 ? 2 : 1;
+        input.truncate(first);
+        pos = first;
+        return Acceptable;
+    }
+
+private:
+    QLineEdit *box_;
+    QString accepted_;
+};
+
+} // namespace
+
+// A line of the design: drawn one pixel wide when visible; the hidden ones only hold Y1.
+class LineControl : public QWidget
+{
+public:
+    LineControl(const LineDesign &design, QWidget *parent) : QWidget(parent), design_(design)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        const int left = std::min(design.x1, design.x2);
+        const int top = std::min(design.y1, design.y2);
+        setGeometry(px(left), px(top), std::max(1, px(std::abs(design.x2 - design.x1)) + 1),
+                    std::max(1, px(std::abs(design.y2 - design.y1)) + 1));
+        setVisible(design.visible);
+    }
+    int y1() const { return design_.y1; }
+    void setColour(const QColor &colour)
+    {
+        colour_ = colour;
+        update();
+    }
+    QColor colour() const { return colour_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), colour_);
+    }
+
+private:
+    LineDesign design_;
+    QColor colour_;
+};
+
+Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &folder,
+             values::Locale locale, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs),
+      game_(std::make_unique<game::Game>(*this, std::move(surroundings), folder, locale)),
+      printFont_(fontOf("B Titr", 19, true))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Varnok"));
+    setFixedSize(windowSize);
+    setCursor(Qt::ArrowCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    const QFont boxFont = fontOf("Tahoma", 13, false);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    for (int i = 0; i < game::boxCount; ++i) {
+        auto *box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("Text%1").arg(i + 1));
+        box->setGeometry(pxRect(firstBoxLeft + i * boxPitch, boxTop, boxWidth, boxHeight));
+        box->setValidator(new OneCharacter(box));
+        box->setAlignment(Qt::AlignCenter);
+        box->setFont(boxFont);
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, highlight);
+        p.setColor(QPalette::Text, Qt::black);
+        box->setPalette(p);
+        box->setAccessibleName(QStringLiteral("خانه %1").arg(QString::fromUtf8(ordinals[i])));
+        box->setAccessibleDescription(
+            QStringLiteral("رقم %1 از ده رقم رمز؛ يک رقم از 0 تا 8").arg(i + 1));
+        connect(box, &QLineEdit::textChanged, this, [this, i] { game_->boxChanged(i); });
+        connect(box, &QLineEdit::returnPressed, this, [this] { command1_->click(); });
+        boxes_[i] = box;
+    }
+
+    command1_ = new QPushButton(game::texts::guessButton, this);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    command1_->setGeometry(pxRect(7560, 2520, 1335, 345));
+    command1_->setFont(boxFont);
+    // A plain window has no default button: Enter on the button is routed here, in the boxes
+    // by their returnPressed.
+    command1_->setDefault(true);
+    command1_->setAutoDefault(true);
+    command1_->setAccessibleName(game::texts::guessButton);
+    command1_->setAccessibleDescription(QStringLiteral("حدس نوشته شده در ده خانه را بفرست"));
+    connect(command1_, &QPushButton::clicked, this, [this] { game_->guessTurn(); });
+
+    const QString captions[3] = {game::texts::playerNameDesign, game::texts::guessCountDesign,
+                                 game::texts::timeLeftDesign};
+    const QFont labelFont = fontOf("B Tabassom", 19, false);
+    for (int i = 0; i < 3; ++i) {
+        auto *label = new QLabel(captions[i], this);
+        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        label->setFont(labelFont);
+        label->setLayoutDirection(Qt::RightToLeft);
+        label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        label->setTextFormat(Qt::PlainText);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(p);
+        label->installEventFilter(this);
+        labels_[i] = label;
+        placeLabel(i);
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        lines_[i] = new LineControl(lineDesigns[i], this);
+        lines_[i]->setObjectName(QStringLiteral("Line%1").arg(i + 1));
+    }
+    lines_[2]->setColour(colourOf(activeTitleColour));
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(1000);
+    timer1_->setTimerType(Qt::PreciseTimer);
+    connect(timer1_, &QTimer::timeout, this, [this] { game_->countdownStep(); });
+
+    for (int i = 0; i + 1 < game::boxCount; ++i)
+        setTabOrder(boxes_[i], boxes_[i + 1]);
+    setTabOrder(boxes_[game::boxCount - 1], command1_);
+}
+
+Form1::~Form1() = default;
+
+bool Form1::start()
+{
+    game_->load();
+    if (game_->ended())
+        return false;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    activateWindow();
+    boxes_[0]->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void Form1::requestClose()
+{
+    dialogs_.dismiss();
+    close();
+}
+
+QLabel *Form1::label(game::Label which) const { return labels_.at(std::size_t(which)); }
+
+void Form1::placeLabel(int index)
+{
+    // Auto-sized and right-aligned: the right edge stays where the design puts it, so the
+    // captions grow leftwards, as Persian text does.
+    QLabel *l = labels_[index];
+    const LabelDesign &d = labelDesigns[index];
+    l->adjustSize();
+    const int right = px(d.left + d.width);
+    l->setGeometry(right - l->width(), px(d.top), l->width(), std::max(l->height(), px(d.height)));
+}
+
+QColor Form1::colourOf(game::Colour colour) const
+{
+    if (colour == highlightColour)
+        return palette().color(QPalette::Highlight);
+    if (colour == activeTitleColour)
+        return palette().color(QPalette::Active, QPalette::Highlight).darker(110);
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+void Form1::setCaption(game::Label which, const QString &caption)
+{
+    const int index = int(which);
+    labels_.at(index)->setText(caption);
+    placeLabel(index);
+}
+
+QString Form1::boxText(int box) const { return boxes_.at(box)->text(); }
+
+void Form1::setBoxText(int box, const QString &text) { boxes_.at(box)->setText(text); }
+
+int Form1::boxLeft(int box) const { return firstBoxLeft + box * boxPitch; }
+
+void Form1::focusBox(int box) { boxes_.at(box)->setFocus(Qt::OtherFocusReason); }
+
+int Form1::lineY1(game::Line line) const { return lines_.at(std::size_t(line))->y1(); }
+
+void Form1::setLineColour(game::Line line, game::Colour colour)
+{
+    lines_.at(std::size_t(line))->setColour(colourOf(colour));
+}
+
+void Form1::setTimerEnabled(bool enabled)
+{
+    if (enabled)
+        timer1_->start();
+    else
+        timer1_->stop();
+}
+
+void Form1::setForeColour(game::Colour colour) { foreColour_ = colour; }
+void Form1::setCurrentX(double x) { currentX_ = x; }
+void Form1::setCurrentY(double y) { currentY_ = y; }
+
+QRect Form1::printedRect(const Printed &p) const
+{
+    const QFontMetrics metrics(printFont_);
+    const QPointF topLeft = p.at / twipsPerPixel;
+    return QRectF(topLeft, QSizeF(metrics.horizontalAdvance(p.text) + metrics.height(),
+                                  metrics.height()))
+        .toAlignedRect()
+        .adjusted(-metrics.height(), -2, 2, 2);
+}
+
+void Form1::paintPrinted(QPainter &painter, const Printed &p) const
+{
+    painter.setPen(colourOf(p.colour));
+    const QPointF topLeft = p.at / twipsPerPixel;
+    painter.drawText(topLeft + QPointF(0, QFontMetricsF(printFont_).ascent()), p.text);
+}
+
+void Form1::print(const QString &text)
+{
+    const Printed p{{currentX_, currentY_}, foreColour_, text};
+    // The game prints every row again each turn, at the same place in the same colour; the
+    // image already holds it, and printing it over itself would only thicken its edges.
+    if (std::find(printed_.begin(), printed_.end(), p) != printed_.end())
+        return;
+    printed_.push_back(p);
+    if (board_.isNull())
+        rebuildBoard();
+    QPainter painter(&board_);
+    painter.setFont(printFont_);
+    paintPrinted(painter, p);
+    update(printedRect(p));
+}
+
+void Form1::cls()
+{
+    printed_.clear();
+    rebuildBoard();
+    update();
+}
+
+void Form1::rebuildBoard()
+{
+    if (picture_.isNull())
+        picture_.load(QStringLiteral(":/varnok/background.jpg"));
+    const qreal ratio = devicePixelRatioF();
+    board_ = QImage(windowSize * ratio, QImage::Format_RGB32);
+    board_.setDevicePixelRatio(ratio);
+    board_.fill(palette().color(QPalette::Window));
+    QPainter painter(&board_);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture_.size())), picture_);
+    painter.setFont(printFont_);
+    for (const Printed &p : printed_)
+        paintPrinted(painter, p);
+}
+
+void Form1::paintEvent(QPaintEvent *event)
+{
+    if (board_.isNull() || !qFuzzyCompare(board_.devicePixelRatio(), devicePixelRatioF()))
+        rebuildBoard();
+    QPainter painter(this);
+    painter.drawImage(event->rect(), board_,
+                      QRectF(QPointF(event->rect().topLeft()) * board_.devicePixelRatio(),
+                             QSizeF(event->rect().size()) * board_.devicePixelRatio()));
+}
+
+QString Form1::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
+{
+    return dialogs_.inputBox(isVisible() ? this : nullptr, prompt, title, defaultText);
+}
+
+void Form1::messageBox(const QString &text, game::Icon icon, const QString &title)
+{
+    dialogs_.messageBox(this, text, icon, title);
+}
+
+void Form1::unload() { close(); }
+
+void Form1::fail(const QString &report)
+{
+    failed_ = true;
+    timer1_->stop();
+    dialogs_.errorBox(isVisible() ? this : nullptr, report, game::texts::title);
+    close();
+    QCoreApplication::exit(1);
+}
+
+void Form1::mousePressEvent(QMouseEvent *event)
+{
+    xx1_ = event->position().x() * twipsPerPixel;
+    yy1_ = event->position().y() * twipsPerPixel;
+    // Where a program may not place its own window, the system moves it.
+    if (event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton &&
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle())
+        windowHandle()->startSystemMove();
+}
+
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() != Qt::LeftButton)
+        return;
+    const double x = event->position().x() * twipsPerPixel;
+    const double y = event->position().y() * twipsPerPixel;
+    const double left = pos().x() * twipsPerPixel - (xx1_ - x);
+    const double top = pos().y() * twipsPerPixel - (yy1_ - y);
+    move(px(left), px(top));
+}
+
+void Form1::mouseDoubleClickEvent(QMouseEvent *) { close(); }
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    if (!closed_) {
+        closed_ = true;
+        timer1_->stop();
+        game_->shutdown();
+    }
+    event->accept();
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (board_.isNull() || !qFuzzyCompare(board_.devicePixelRatio(), devicePixelRatioF()))
+        rebuildBoard();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The labels take their own mouse events, which the game leaves alone.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return true;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace window

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "game/game.h"
+#include "game/screen.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace window {
+
+class Dialogs;
+class LineControl;
+
+// Twips per pixel at 96 dpi: the unit the game's positions are given in.
+constexpr int twipsPerPixel = 15;
+
+// The game's one window: a frameless picture with ten one-character boxes, a button, three
+// labels, an accent line and the board that the guess turns print on.
+class Form1 : public QWidget, public game::Screen
+{
+    Q_OBJECT
+
+public:
+    Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &folder,
+          values::Locale locale, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Runs the game's start-up, then shows the window centred with the focus in Text1. False
+    // when the game ended before its window was shown.
+    bool start();
+    // Closes the window as the system's close request does.
+    void requestClose();
+
+    game::Game &game() { return *game_; }
+    bool failed() const { return failed_; }
+    QLineEdit *box(int index) const { return boxes_.at(index); }
+    QPushButton *button() const { return command1_; }
+    QLabel *label(game::Label which) const;
+    QTimer *timer() const { return timer1_; }
+    // The board as it stands: the picture and everything printed on it.
+    const QImage &board() const { return board_; }
+    QPointF grabbedPoint() const { return {xx1_, yy1_}; }
+
+    // game::Screen
+    void setCaption(game::Label label, const QString &caption) override;
+    QString boxText(int box) const override;
+    void setBoxText(int box, const QString &text) override;
+    int boxLeft(int box) const override;
+    void focusBox(int box) override;
+    int lineY1(game::Line line) const override;
+    void setLineColour(game::Line line, game::Colour colour) override;
+    void setTimerEnabled(bool enabled) override;
+    void setForeColour(game::Colour colour) override;
+    void setCurrentX(double x) override;
+    void setCurrentY(double y) override;
+    void print(const QString &text) override;
+    void cls() override;
+    QString inputBox(const QString &prompt, const QString &title,
+                     const QString &defaultText) override;
+    void messageBox(const QString &text, game::Icon icon, const QString &title) override;
+    void unload() override;
+    void fail(const QString &report) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Printed
+    {
+        QPointF at; // twips
+        game::Colour colour;
+        QString text;
+        bool operator==(const Printed &) const = default;
+    };
+
+    void placeLabel(int index);
+    void rebuildBoard();
+    void paintPrinted(QPainter &painter, const Printed &p) const;
+    QRect printedRect(const Printed &p) const;
+    QColor colourOf(game::Colour colour) const;
+
+    Dialogs &dialogs_;
+    std::unique_ptr<game::Game> game_;
+    std::array<QLineEdit *, game::boxCount> boxes_{};
+    QPushButton *command1_ = nullptr;
+    std::array<QLabel *, 3> labels_{};
+    std::array<LineControl *, 3> lines_{};
+    QTimer *timer1_ = nullptr;
+
+    QImage board_;
+    QImage picture_;
+    QFont printFont_;
+    std::vector<Printed> printed_; // since the last Cls, to rebuild the board at a new scale
+    game::Colour foreColour_ = 0x8000000D;
+    double currentX_ = 0;
+    double currentY_ = 0;
+    double xx1_ = 0;
+    double yy1_ = 0;
+    bool closed_ = false;
+    bool failed_ = false;
+};
+
+} // namespace window
