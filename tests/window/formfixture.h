@@ -1,0 +1,61 @@
+#pragma once
+
+#include "support/scripteddialogs.h"
+
+#include "window/form1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A real Form1 on the offscreen platform, in a temporary folder, with a chosen code.
+struct FormFixture
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    QString code = QStringLiteral("1234567801");
+    std::unique_ptr<window::Form1> form;
+
+    explicit FormFixture(const QString &hidden = QStringLiteral("1234567801")) : code(hidden)
+    {
+        game::Surroundings s;
+        s.seed = [] {};
+        s.draw = [this, next = 0]() mutable {
+            return (code.at(next++ % code.size()).digitValue() + 0.5f) / 9.0f;
+        };
+        s.environment = [](const QString &) { return QStringLiteral("C:\\Users\\Sara"); };
+        form = std::make_unique<window::Form1>(dialogs, s, dir.path(), values::Locale::period());
+        dialogs.outOfAnswers = [this] { form->requestClose(); };
+    }
+
+    bool start(const QString &name = QStringLiteral("Ali"), const QString &limit = QStringLiteral("60"))
+    {
+        dialogs.answers = {name, limit};
+        if (!form->start())
+            return false;
+        return QTest::qWaitForWindowExposed(form.get());
+    }
+
+    QString scoreFile() const { return dir.filePath(QStringLiteral("score.dat")); }
+    QString ravaFile() const { return dir.filePath(QStringLiteral("rava.exe")); }
+    QByteArray scoreBytes() const
+    {
+        QFile f(scoreFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QWidget *focused() const { return QApplication::focusWidget(); }
+    // Types into whichever widget has the focus, as the keyboard does.
+    void type(const QString &keys)
+    {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const qsizetype n = keys[i].isHighSurrogate() && i + 1 < keys.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
+                                keys.mid(i, n), Qt::NoModifier);
+            i += n - 1;
+        }
+    }
+};

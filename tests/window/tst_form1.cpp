@@ -1,0 +1,445 @@
+#include "formfixture.h"
+
+#include "game/texts.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using window::Form1;
+
+namespace {
+
+int countColour(const QImage &image, const QRect &logical, bool wantBlue)
+{
+    const qreal r = image.devicePixelRatio();
+    const QRect area(logical.topLeft() * r, logical.size() * r);
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const bool blue = c.blue() > 150 && c.red() < 90 && c.green() < 90;
+            const bool red = c.red() > 150 && c.blue() < 90 && c.green() < 90;
+            n += wantBlue ? blue : red;
+        }
+    }
+    return n;
+}
+
+// Where character i of board row `row` is printed, in pixels.
+QRect glyphArea(int row, int i)
+{
+    return QRect(QPoint((1560 + 600 * i + 111) / 15, (2640 + 420 * row) / 15), QSize(14, 24));
+}
+
+void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    const QPointF local(at);
+    QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsStandAtTheirPlaces_data();
+    void controlsStandAtTheirPlaces();
+    void windowIsFramelessFixedAndNamed();
+    void controlsCarryTheirProperties();
+    void promptsComeBeforeTheWindowAndFillTheLabels();
+    void focusWalksAndTheTenthCharacterSubmits();
+    void enterSubmitsFromABoxAndFromTheButton();
+    void aBoxOutOfOrderMovesOnFromItself();
+    void aBoxTakesOneCharacter_data();
+    void aBoxTakesOneCharacter();
+    void drag_data();
+    void drag();
+    void pressOnALabelGrabsNothing();
+    void doubleClickClosesAndDeletesTheScratchFiles();
+    void boardShowsBlueAndRedWhereTheGameSays();
+    void boardSurvivesRepaintsAndStaysCrispAtDoubleScale();
+    void ninthGuessClearsTheBoard();
+    void winFromTheTenthCharacterClosesSafely();
+    void fileFailureIsReportedAndEnds();
+    void timerCountsDownOnItsOwn();
+    void accessibleNamesSpeakPersian();
+};
+
+void Form1Test::controlsStandAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    for (int i = 0; i < 10; ++i)
+        QTest::addRow("Text%d", i + 1) << QStringLiteral("Text%1").arg(i + 1) << QRect(104 + 40 * i, 168, 25, 23);
+    QTest::newRow("Command1") << "Command1" << QRect(504, 168, 89, 23);
+    QTest::newRow("Line3") << "Line3" << QRect(360, 32, 1, 81);
+}
+
+void Form1Test::controlsStandAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    FormFixture f;
+    auto *w = f.form->findChild<QWidget *>(name);
+    QVERIFY(w);
+    QCOMPARE(w->geometry(), geometry);
+}
+
+void Form1Test::windowIsFramelessFixedAndNamed()
+{
+    FormFixture f;
+    QVERIFY(f.start());
+    Form1 &form = *f.form;
+    QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Varnok"));
+    QCOMPARE(form.size(), QSize(665, 487));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+    // Centred on the screen.
+    const QRect screen = form.screen()->availableGeometry();
+    QVERIFY(qAbs(form.geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(form.geometry().center().y() - screen.center().y()) <= 1);
+    // The labels grow leftwards from a fixed right edge, above the panel.
+    const int rights[3] = {339, 340, 340};
+    const int tops[3] = {32, 64, 96};
+    for (int i = 0; i < 3; ++i) {
+        QLabel *l = form.label(game::Label(i));
+        QCOMPARE(l->objectName(), QStringLiteral("Label%1").arg(i + 1));
+        QCOMPARE(l->geometry().right() + 1, rights[i]);
+        QCOMPARE(l->y(), tops[i]);
+    }
+    const int before = form.label(game::Label::Label1)->width();
+    form.setCaption(game::Label::Label1, game::texts::playerName + QStringLiteral("نامي بسيار بلند براي آزمودن"));
+    QVERIFY(form.label(game::Label::Label1)->width() > before);
+    QCOMPARE(form.label(game::Label::Label1)->geometry().right() + 1, 339);
+    QVERIFY(!form.findChild<QWidget *>("Line1")->isVisible());
+    QVERIFY(!form.findChild<QWidget *>("Line2")->isVisible());
+    QVERIFY(form.findChild<QWidget *>("Line3")->isVisible());
+    QCOMPARE(form.lineY1(game::Line::Line1), 2640);
+    QCOMPARE(form.lineY1(game::Line::Line2), 6840);
+}
+
+void Form1Test::controlsCarryTheirProperties()
+{
+    FormFixture f;
+    QVERIFY(f.start());
+    Form1 &form = *f.form;
+    const QColor highlight = form.palette().color(QPalette::Highlight);
+    for (int i = 0; i < 10; ++i) {
+        QLineEdit *box = form.box(i);
+        QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(box->palette().color(QPalette::Base), highlight);
+        QCOMPARE(box->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(box->font().pixelSize(), 13);
+        // Tab order: Text1 to Text10, then the button.
+        QCOMPARE(box->nextInFocusChain(), i < 9 ? static_cast<QWidget *>(form.box(i + 1)) : form.button());
+    }
+    QCOMPARE(form.button()->text(), QStringLiteral("حدس بزن"));
+    QCOMPARE(form.button()->font().family(), QStringLiteral("Tahoma"));
+    for (int i = 0; i < 3; ++i) {
+        QLabel *l = form.label(game::Label(i));
+        QCOMPARE(l->font().family(), QStringLiteral("B Tabassom"));
+        QVERIFY(!l->font().bold());
+        QCOMPARE(l->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(l->alignment() & Qt::AlignRight);
+        QVERIFY(l->alignment() & Qt::AlignAbsolute);
+        QVERIFY(!l->autoFillBackground());
+    }
+    QCOMPARE(form.timer()->objectName(), QStringLiteral("Timer1"));
+    QCOMPARE(form.timer()->interval(), 1000);
+    QCOMPARE(form.timer()->timerType(), Qt::PreciseTimer);
+    QVERIFY(form.timer()->isActive());
+    QCOMPARE(f.focused(), form.box(0));
+    QCOMPARE(form.findChild<QWidget *>("Line3")->palette().color(QPalette::Window).isValid(), true);
+}
+
+void Form1Test::promptsComeBeforeTheWindowAndFillTheLabels()
+{
+    FormFixture f;
+    f.dialogs.answers = {QString(), QStringLiteral("Ali"), QStringLiteral("9"), QStringLiteral("60")};
+    QVERIFY(!f.form->timer()->isActive());
+    QVERIFY(f.form->start());
+    QCOMPARE(f.dialogs.prompts.size(), 4u);
+    for (const auto &p : f.dialogs.prompts) {
+        QVERIFY2(!p.hadParent, "prompts come before the window is shown");
+        QCOMPARE(p.title, QStringLiteral("وارنوک"));
+    }
+    QCOMPARE(f.form->label(game::Label::Label1)->text(), QStringLiteral("نام بازيکن: Ali"));
+    QCOMPARE(f.form->label(game::Label::Label2)->text(), QStringLiteral("تعداد دفعات: 0"));
+    QCOMPARE(f.form->label(game::Label::Label3)->text(), QStringLiteral("مدت زمان باقي مانده:  60"));
+}
+
+void Form1Test::focusWalksAndTheTenthCharacterSubmits()
+{
+    FormFixture f;
+    QVERIFY(f.start());
+    for (int i = 0; i < 9; ++i) {
+        f.type(QString::number(i % 9));
+        QCOMPARE(f.focused(), f.form->box(i + 1));
+    }
+    QVERIFY(f.form->game().variables().tdd.isEmpty());
+    f.type("5");
+    QCOMPARE(f.form->game().variables().tdd, values::Value::integer(1));
+    QCOMPARE(f.scoreBytes(), QByteArray("\"0\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"5\"\r\n"));
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(f.form->box(i)->text().isEmpty());
+    QCOMPARE(f.focused(), f.form->box(0));
+    QCOMPARE(f.form->label(game::Label::Label2)->text(), QStringLiteral("تعداد دفعات:  1"));
+}
+
+void Form1Test::enterSubmitsFromABoxAndFromTheButton()
+{
+    FormFixture f;
+    QVERIFY(f.start());
+    f.type("12");
+    QTest::keyClick(f.focused(), Qt::Key_Return);
+    QCOMPARE(f.form->game().variables().tdd, values::Value::integer(1));
+    QCOMPARE(f.scoreBytes(), QByteArray("\"1\",\"2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"));
+    f.form->button()->setFocus();
+    QTest::keyClick(f.form->button(), Qt::Key_Enter);
+    QCOMPARE(f.form->game().variables().tdd, values::Value::integer(2));
+    QTest::mouseClick(f.form->button(), Qt::LeftButton);
+    QCOMPARE(f.form->game().variables().tdd, values::Value::integer(3));
+}
+
+void Form1Test::aBoxOutOfOrderMovesOnFromItself()
+{
+    FormFixture f;
+    QVERIFY(f.start());
+    QTest::mouseClick(f.form->box(4), Qt::LeftButton);
+    QCOMPARE(f.focused(), f.form->box(4));
+    f.type("3");
+    QCOMPARE(f.focused(), f.form->box(5));
+    QCOMPARE(f.form->box(4)->text(), QStringLiteral("3"));
+    QVERIFY(f.form->box(0)->text().isEmpty());
+}
+
+void Form1Test::aBoxTakesOneCharacter_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("typing into a full box changes nothing") << "5" << false << "6" << false << "5";
+    QTest::newRow("typing over a selection replaces it") << "5" << true << "6" << false << "6";
+    QTest::newRow("an emoji is one character") << "" << false << QString::fromUtf8("😀") << false << QString::fromUtf8("😀");
+    QTest::newRow("a persian digit") << "" << false << QString::fromUtf8("۵") << false << QString::fromUtf8("۵");
+    QTest::newRow("a long paste keeps its first character") << "" << false << QString(10000, u'7') << true << "7";
+    QTest::newRow("a paste over a selection") << "5" << true << "89" << true << "8";
+}
+
+void Form1Test::aBoxTakesOneCharacter()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, typed);
+    QFETCH(bool, paste);
+    QFETCH(QString, after);
+
+    FormFixture f;
+    QVERIFY(f.start());
+    QLineEdit *box = f.form->box(4);
+    box->setText(before);
+    box->setFocus();
+    box->end(false);
+    if (selectAll)
+        box->selectAll();
+    if (paste) {
+        QGuiApplication::clipboard()->setText(typed);
+        box->paste();
+    } else {
+        f.type(typed);
+    }
+    QCOMPARE(box->text(), after);
+    // A box that now holds its one new character hands the focus on.
+    QCOMPARE(f.focused(), after != before ? f.form->box(5) : box);
+    // Written and read back intact.
+    f.form->box(9)->setText(QStringLiteral("1"));
+    history::HistoryFile file(f.scoreFile());
+    file.openForReading();
+    QCOMPARE(file.readRecord()[4], after);
+}
+
+void Form1Test::drag_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("left alone moves") << int(Qt::LeftButton) << true;
+    QTest::newRow("right does not") << int(Qt::RightButton) << false;
+    QTest::newRow("left and right together do not") << int(Qt::LeftButton | Qt::RightButton) << false;
+    QTest::newRow("no button does not") << int(Qt::NoButton) << false;
+}
+
+void Form1Test::drag()
+{
+    QFETCH(int, buttons);
+    QFETCH(bool, moves);
+    FormFixture f;
+    QVERIFY(f.start());
+    Form1 &form = *f.form;
+    const QPoint start = form.pos();
+    const auto held = Qt::MouseButtons(buttons);
+    const Qt::MouseButton pressed = held & Qt::LeftButton ? Qt::LeftButton : held & Qt::RightButton ? Qt::RightButton : Qt::NoButton;
+    mouse(&form, QEvent::MouseButtonPress, QPoint(30, 460), pressed, held);
+    QCOMPARE(form.grabbedPoint(), QPointF(30 * 15, 460 * 15));
+    mouse(&form, QEvent::MouseMove, QPoint(50, 450), Qt::NoButton, held);
+    QCOMPARE(form.pos(), moves ? start + QPoint(20, -10) : start);
+    // The grabbed point stays under the pointer: a move back to it moves no further.
+    mouse(&form, QEvent::MouseMove, QPoint(30, 460), Qt::NoButton, held);
+    QCOMPARE(form.pos(), moves ? start + QPoint(20, -10) : start);
+}
+
+void Form1Test::pressOnALabelGrabsNothing()
+{
+    FormFixture f;
+    QVERIFY(f.start());
+    mouse(f.form.get(), QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    QLabel *label = f.form->label(game::Label::Label2);
+    mouse(label, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(f.form->grabbedPoint(), QPointF(150, 150));
+    QTest::mouseDClick(label, Qt::LeftButton);
+    QVERIFY(f.form->isVisible());
+}
+
+void Form1Test::doubleClickClosesAndDeletesTheScratchFiles()
+{
+    FormFixture f;
+    QVERIFY(f.start());
+    f.type("1111111111");
+    QVERIFY(QFile::exists(f.scoreFile()));
+    QFile rava(f.ravaFile());
+    QVERIFY(rava.open(QIODevice::WriteOnly));
+    rava.close();
+    QTest::mouseDClick(f.form.get(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 460));
+    QVERIFY(!f.form->isVisible());
+    QVERIFY(f.form->game().ended());
+    QVERIFY(!QFile::exists(f.scoreFile()));
+    QVERIFY(!QFile::exists(f.ravaFile()));
+    QVERIFY(f.dialogs.messages.empty());
+}
+
+void Form1Test::boardShowsBlueAndRedWhereTheGameSays()
+{
+    FormFixture f(QStringLiteral("1234567801"));
+    QVERIFY(f.start());
+    const QImage bare = f.form->board().copy();
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(countColour(bare, glyphArea(1, i), true) + countColour(bare, glyphArea(1, i), false), 0);
+    f.type("1200000000"); // 1, 2 and the 0 under the ninth hidden 0 are right
+    f.type("8888888888"); // only the eighth is right
+    const QImage board = f.form->board();
+    const bool right1[10] = {true, true, false, false, false, false, false, false, true, false};
+    for (int i = 0; i < 10; ++i) {
+        const QRect r1 = glyphArea(1, i);
+        QVERIFY2(countColour(board, r1, right1[i]) > 10, qPrintable(QString("row 1, char %1").arg(i + 1)));
+        QCOMPARE(countColour(board, r1, !right1[i]), 0);
+        const QRect r2 = glyphArea(2, i);
+        QVERIFY(countColour(board, r2, i == 7) > 10);
+        QCOMPARE(countColour(board, r2, i != 7), 0);
+        QCOMPARE(countColour(board, glyphArea(3, i), true) + countColour(board, glyphArea(3, i), false), 0);
+    }
+}
+
+void Form1Test::boardSurvivesRepaintsAndStaysCrispAtDoubleScale()
+{
+    FormFixture f;
+    QVERIFY(f.start());
+    f.type("1200000000");
+    f.form->hide();
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    f.form->repaint();
+    const QImage shown = f.form->grab().toImage();
+    QVERIFY(countColour(shown, glyphArea(1, 0), true) > 10);
+    QVERIFY(countColour(shown, glyphArea(1, 2), false) > 10);
+    // At twice the pixels the board is drawn at its own resolution, not scaled up.
+    if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2)
+        QCOMPARE(f.form->devicePixelRatioF(), 2.0);
+    QCOMPARE(f.form->board().devicePixelRatio(), f.form->devicePixelRatioF());
+    QCOMPARE(f.form->board().size(), QSize(665, 487) * f.form->devicePixelRatioF());
+}
+
+void Form1Test::ninthGuessClearsTheBoard()
+{
+    FormFixture f(QStringLiteral("0000000000"));
+    QVERIFY(f.start());
+    for (int turn = 1; turn <= 9; ++turn)
+        f.type(QString(10, QChar(u'0' + turn % 8 + 1)));
+    const QImage board = f.form->board();
+    QVERIFY(countColour(board, glyphArea(1, 0), false) > 10);
+    for (int row = 2; row <= 8; ++row)
+        QCOMPARE(countColour(board, glyphArea(row, 0), false), 0);
+}
+
+void Form1Test::winFromTheTenthCharacterClosesSafely()
+{
+    FormFixture f;
+    QVERIFY(f.start());
+    QFile rava(f.ravaFile());
+    QVERIFY(rava.open(QIODevice::WriteOnly));
+    rava.close();
+    bool timerStopped = false;
+    f.dialogs.duringMessage = [&] { timerStopped = !f.form->timer()->isActive(); };
+    f.type(f.code);
+    QCOMPARE(f.dialogs.messages.size(), 1u);
+    QVERIFY(timerStopped);
+    QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("پايان"));
+    QVERIFY(f.dialogs.messages[0].text.endsWith(QStringLiteral("امتياز شما:  407")));
+    QVERIFY(!f.form->isVisible());
+    QVERIFY(!QFile::exists(f.ravaFile()));
+    QVERIFY2(QFile::exists(f.scoreFile()), "the history was open at shutdown");
+    // Events after the end reach nothing.
+    QTest::mouseClick(f.form->button(), Qt::LeftButton);
+    QCOMPARE(f.form->game().variables().tdd, values::Value::integer(1));
+}
+
+void Form1Test::fileFailureIsReportedAndEnds()
+{
+    FormFixture f;
+    QVERIFY(f.start());
+    QVERIFY(QDir(f.dir.path()).mkdir("score.dat"));
+    f.type("1111111111");
+    QCOMPARE(f.dialogs.errors.size(), 1u);
+    QVERIFY(f.dialogs.errors[0].text.contains(f.scoreFile()));
+    QVERIFY(f.form->failed());
+    QVERIFY(!f.form->isVisible());
+}
+
+void Form1Test::timerCountsDownOnItsOwn()
+{
+    FormFixture f;
+    QVERIFY(f.start(QStringLiteral("Ali"), QStringLiteral("10")));
+    QTRY_COMPARE_WITH_TIMEOUT(f.form->label(game::Label::Label3)->text(),
+                              QStringLiteral("مدت زمان باقي مانده:  9"), 3000);
+}
+
+void Form1Test::accessibleNamesSpeakPersian()
+{
+    FormFixture f;
+    QVERIFY(f.start());
+    const char *names[10] = {"خانه اول", "خانه دوم", "خانه سوم", "خانه چهارم", "خانه پنجم",
+                             "خانه ششم", "خانه هفتم", "خانه هشتم", "خانه نهم", "خانه دهم"};
+    for (int i = 0; i < 10; ++i) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(f.form->box(i));
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), QString::fromUtf8(names[i]));
+        QVERIFY(!a->text(QAccessible::Description).isEmpty());
+    }
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(f.form->button());
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("حدس بزن"));
+    f.type("1111111111");
+    QAccessibleInterface *count = QAccessible::queryAccessibleInterface(f.form->label(game::Label::Label2));
+    QCOMPARE(count->text(QAccessible::Name), QStringLiteral("تعداد دفعات:  1"));
+}
+
+QTEST_MAIN(Form1Test)
+#include "tst_form1.moc"
