@@ -37,8 +37,7 @@ int characterCount(QStringView text)
     return count;
 }
 
-Game::Game(Screen &screen, Surroundings surroundings, const QString &folder,
-           values::Locale locale)
+Game::Game(Screen &screen, Surroundings surroundings, const QString &folder, values::Locale locale)
     : screen_(screen), surroundings_(std::move(surroundings)), locale_(locale),
       history_(QDir(folder).filePath(QStringLiteral("score.dat"))),
       ravaPath_(QDir(folder).filePath(QStringLiteral("rava.exe")))
@@ -63,9 +62,9 @@ void Game::load()
         digit = static_cast<float>(digitDraw(surroundings_.draw ? surroundings_.draw() : 0.0f));
 
     QString defaultName;
-    const QString profile =
-        surroundings_.environment ? surroundings_.environment(QStringLiteral("userprofile"))
-                                  : QString();
+    const QString profile = surroundings_.environment
+                                ? surroundings_.environment(QStringLiteral("userprofile"))
+                                : QString();
     if (profile.size() >= 9)
         defaultName = profile.sliced(9);
 
@@ -135,7 +134,8 @@ void Game::guessTurn()
         return;
     vars_.tdd = vars_.tdd.plusOne();
     screen_.setCaption(Label::Label2,
-                       texts::guessCount + values::numberText(vars_.tdd, locale_).value_or(QString()));
+                       texts::guessCount +
+                           values::numberText(vars_.tdd, locale_).value_or(QString()));
     try {
         for (;;) {
             history::Record guess;
@@ -186,7 +186,8 @@ void Game::win()
 {
     const double t1 = numberReading(vars_.zmn, locale_) * 1.5;
     const double t2 = numberReading(vars_.tdd, locale_) * 3;
-    const double s = numberReading(Value::real(t2), locale_) + numberReading(Value::real(t1), locale_);
+    const double s =
+        numberReading(Value::real(t2), locale_) + numberReading(Value::real(t1), locale_);
     vars_.scr = Value::real(500 - numberReading(Value::real(s), locale_));
 
     screen_.setTimerEnabled(false);
@@ -208,7 +209,8 @@ void Game::countdownStep()
     if (left > 0) {
         vars_.zaman = Value::real(left - 1);
         screen_.setCaption(Label::Label3,
-                           texts::timeLeft + values::numberText(vars_.zaman, locale_).value_or(QString()));
+                           texts::timeLeft +
+                               values::numberText(vars_.zaman, locale_).value_or(QString()));
         return;
     }
     screen_.setTimerEnabled(false);

@@ -18,11 +18,11 @@ int characterCount(QStringView text);
 struct Variables
 {
     QString player;
-    values::Value zmn;   // the time limit as typed
-    values::Value zaman; // seconds left: the typed text, then a double
-    values::Value tdd;   // guesses made
+    values::Value zmn;               // the time limit as typed
+    values::Value zaman;             // seconds left: the typed text, then a double
+    values::Value tdd;               // guesses made
     std::array<float, boxCount> a{}; // the hidden code; a[0] is a1, paired with Text1
-    values::Value scr;   // the score
+    values::Value scr;               // the score
 };
 
 // One game: its variables and the logic of the window's handlers. It reaches the window only

@@ -6,7 +6,8 @@
 namespace game::texts {
 
 inline const QString namePrompt = QStringLiteral("لطفا نام خود را وارد نماييد");
-inline const QString timePrompt = QStringLiteral("لطفا مدت زمان بازي را از 10 تا 300 ثانيه مشخص نماييد");
+inline const QString timePrompt =
+    QStringLiteral("لطفا مدت زمان بازي را از 10 تا 300 ثانيه مشخص نماييد");
 inline const QString title = QStringLiteral("وارنوک");
 inline const QString timeLeft = QStringLiteral("مدت زمان باقي مانده: ");
 inline const QString timeLeftDesign = QStringLiteral("مدت زمان باقي مانده:");

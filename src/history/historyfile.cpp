@@ -34,7 +34,10 @@ HistoryFile::HistoryFile(QString path) : path_(std::move(path)) {}
 
 HistoryFile::~HistoryFile() = default;
 
-void HistoryFile::fail(const QString &reason) const { throw FileError(path_, reason); }
+void HistoryFile::fail(const QString &reason) const
+{
+    throw FileError(path_, reason);
+}
 
 QByteArray HistoryFile::encode(const Record &record)
 {
@@ -73,7 +76,10 @@ void HistoryFile::openForReading()
     file_ = std::move(file);
 }
 
-bool HistoryFile::atEnd() const { return !file_ || file_->atEnd(); }
+bool HistoryFile::atEnd() const
+{
+    return !file_ || file_->atEnd();
+}
 
 Record HistoryFile::readRecord()
 {
@@ -118,7 +124,10 @@ Record HistoryFile::readRecord()
     return record;
 }
 
-void HistoryFile::closeAll() { file_.reset(); }
+void HistoryFile::closeAll()
+{
+    file_.reset();
+}
 
 bool HistoryFile::remove()
 {

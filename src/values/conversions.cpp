@@ -12,7 +12,10 @@ namespace values {
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 int radixDigit(QChar c, int radix)
 {
@@ -173,15 +176,17 @@ std::optional<double> radixForm(QStringView s, bool whole)
     return radixValue(s.sliced(2, end - 2), radix);
 }
 
-double normalised(double d) { return d == 0.0 ? 0.0 : d; }
+double normalised(double d)
+{
+    return d == 0.0 ? 0.0 : d;
+}
 
 // Shortest form with at most `digits` significant digits, exponent as "E+16" or "E-05".
-template <typename Number>
-std::string shortestForm(Number n, int digits)
+template <typename Number> std::string shortestForm(Number n, int digits)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, n,
-                                      std::chars_format::general, digits);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, digits);
     std::string s(buffer, result.ptr);
     for (char &c : s) {
         if (c == 'e')

@@ -9,7 +9,10 @@ namespace window {
 namespace {
 
 // The game's texts break lines with CR LF; a dialog wants plain line feeds.
-QString forDisplay(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString forDisplay(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 } // namespace
 

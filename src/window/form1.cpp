@@ -3,7 +3,6 @@
 #include "game/texts.h"
 #include "window/dialogs.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -42,16 +41,20 @@ struct LineDesign
     int x1, y1, x2, y2;
     bool visible;
 };
-constexpr LineDesign lineDesigns[3] = {
-    {3240, 2640, 5880, 2640, false}, {3840, 6840, 5400, 6840, false}, {5400, 480, 5400, 1680, true}};
+constexpr LineDesign lineDesigns[3] = {{3240, 2640, 5880, 2640, false},
+                                       {3840, 6840, 5400, 6840, false},
+                                       {5400, 480, 5400, 1680, true}};
 
-const char *const ordinals[game::boxCount] = {"اول", "دوم", "سوم", "چهارم", "پنجم",
-                                               "ششم", "هفتم", "هشتم", "نهم", "دهم"};
+const char *const ordinals[game::boxCount] = {"اول", "دوم",  "سوم",  "چهارم", "پنجم",
+                                              "ششم", "هفتم", "هشتم", "نهم",   "دهم"};
 
 constexpr game::Colour highlightColour = 0x8000000D;
 constexpr game::Colour activeTitleColour = 0x80000002;
 
-int px(double twips) { return int(std::lround(twips / twipsPerPixel)); }
+int px(double twips)
+{
+    return int(std::lround(twips / twipsPerPixel));
+}
 QRect pxRect(int left, int top, int width, int height)
 {
     return {px(left), px(top), px(width), px(height)};
@@ -231,7 +234,10 @@ void Form1::requestClose()
     close();
 }
 
-QLabel *Form1::label(game::Label which) const { return labels_.at(std::size_t(which)); }
+QLabel *Form1::label(game::Label which) const
+{
+    return labels_.at(std::size_t(which));
+}
 
 void Form1::placeLabel(int index)
 {
@@ -260,15 +266,30 @@ void Form1::setCaption(game::Label which, const QString &caption)
     placeLabel(index);
 }
 
-QString Form1::boxText(int box) const { return boxes_.at(box)->text(); }
+QString Form1::boxText(int box) const
+{
+    return boxes_.at(box)->text();
+}
 
-void Form1::setBoxText(int box, const QString &text) { boxes_.at(box)->setText(text); }
+void Form1::setBoxText(int box, const QString &text)
+{
+    boxes_.at(box)->setText(text);
+}
 
-int Form1::boxLeft(int box) const { return firstBoxLeft + box * boxPitch; }
+int Form1::boxLeft(int box) const
+{
+    return firstBoxLeft + box * boxPitch;
+}
 
-void Form1::focusBox(int box) { boxes_.at(box)->setFocus(Qt::OtherFocusReason); }
+void Form1::focusBox(int box)
+{
+    boxes_.at(box)->setFocus(Qt::OtherFocusReason);
+}
 
-int Form1::lineY1(game::Line line) const { return lines_.at(std::size_t(line))->y1(); }
+int Form1::lineY1(game::Line line) const
+{
+    return lines_.at(std::size_t(line))->y1();
+}
 
 void Form1::setLineColour(game::Line line, game::Colour colour)
 {
@@ -283,16 +304,25 @@ void Form1::setTimerEnabled(bool enabled)
         timer1_->stop();
 }
 
-void Form1::setForeColour(game::Colour colour) { foreColour_ = colour; }
-void Form1::setCurrentX(double x) { currentX_ = x; }
-void Form1::setCurrentY(double y) { currentY_ = y; }
+void Form1::setForeColour(game::Colour colour)
+{
+    foreColour_ = colour;
+}
+void Form1::setCurrentX(double x)
+{
+    currentX_ = x;
+}
+void Form1::setCurrentY(double y)
+{
+    currentY_ = y;
+}
 
 QRect Form1::printedRect(const Printed &p) const
 {
     const QFontMetrics metrics(printFont_);
     const QPointF topLeft = p.at / twipsPerPixel;
-    return QRectF(topLeft, QSizeF(metrics.horizontalAdvance(p.text) + metrics.height(),
-                                  metrics.height()))
+    return QRectF(topLeft,
+                  QSizeF(metrics.horizontalAdvance(p.text) + metrics.height(), metrics.height()))
         .toAlignedRect()
         .adjusted(-metrics.height(), -2, 2, 2);
 }
@@ -363,7 +393,10 @@ void Form1::messageBox(const QString &text, game::Icon icon, const QString &titl
     dialogs_.messageBox(this, text, icon, title);
 }
 
-void Form1::unload() { close(); }
+void Form1::unload()
+{
+    close();
+}
 
 void Form1::fail(const QString &report)
 {
@@ -395,7 +428,10 @@ void Form1::mouseMoveEvent(QMouseEvent *event)
     move(px(left), px(top));
 }
 
-void Form1::mouseDoubleClickEvent(QMouseEvent *) { close(); }
+void Form1::mouseDoubleClickEvent(QMouseEvent *)
+{
+    close();
+}
 
 void Form1::closeEvent(QCloseEvent *event)
 {

@@ -44,7 +44,8 @@ void CountdownTest::countsDownThenTimesOut()
     QVERIFY(f.screen.timerEnabled);
     f.game->countdownStep();
     QCOMPARE(f.screen.messages.size(), 1u);
-    QCOMPARE(f.screen.messages[0].text, QStringLiteral("وقت شما به اتمام رسيد . لطفا مجدد سعي نماييد"));
+    QCOMPARE(f.screen.messages[0].text,
+             QStringLiteral("وقت شما به اتمام رسيد . لطفا مجدد سعي نماييد"));
     QCOMPARE(f.screen.messages[0].title, QStringLiteral("وارنوک"));
     QCOMPARE(f.screen.messages[0].icon, Icon::Exclamation);
     QVERIFY(!f.screen.messages[0].timerEnabled);

@@ -8,7 +8,10 @@ using namespace game;
 
 namespace {
 
-int rowOf(const FakeScreen::Printed &p) { return int((p.y - 2640) / 420); }
+int rowOf(const FakeScreen::Printed &p)
+{
+    return int((p.y - 2640) / 420);
+}
 
 } // namespace
 
@@ -43,7 +46,8 @@ void GuessTurnTest::firstGuessIsCountedStoredAndDrawn()
     f.screen.typeGuess(QStringLiteral("0123999999"));
 
     QCOMPARE(f.screen.captions[1], QStringLiteral("تعداد دفعات:  1"));
-    QCOMPARE(f.scoreBytes(), QByteArray("\"0\",\"1\",\"2\",\"3\",\"9\",\"9\",\"9\",\"9\",\"9\",\"9\"\r\n"));
+    QCOMPARE(f.scoreBytes(),
+             QByteArray("\"0\",\"1\",\"2\",\"3\",\"9\",\"9\",\"9\",\"9\",\"9\",\"9\"\r\n"));
     const auto board = f.screen.board();
     QCOMPARE(board.size(), 10u);
     const double xs[] = {1671, 2271, 2871, 3471, 4071, 4671, 5271, 5871, 6471, 7071};
@@ -238,10 +242,11 @@ void GuessTurnTest::winStopsTheTimerShowsTheMessageAndUnloads()
     QCOMPARE(m.title, QStringLiteral("پايان"));
     QCOMPARE(m.icon, Icon::Information);
     QVERIFY2(!m.timerEnabled, "the timer stops before the message");
-    const QString expected = QStringLiteral("Ali عزيز.\r\n"
-                                            "شما توانستيد با  2 دفعه تمرين و در مدت  3 ثانيه رمز بازي را پيدا نماييد\r\n"
-                                            "به شما تبريک مي گوييم\r\n\r\n"
-                                            "امتياز شما:  404");
+    const QString expected =
+        QStringLiteral("Ali عزيز.\r\n"
+                       "شما توانستيد با  2 دفعه تمرين و در مدت  3 ثانيه رمز بازي را پيدا نماييد\r\n"
+                       "به شما تبريک مي گوييم\r\n\r\n"
+                       "امتياز شما:  404");
     QCOMPARE(m.text, expected);
     QCOMPARE(f.game->variables().scr, values::Value::real(404));
     QVERIFY(f.screen.unloaded);

@@ -139,12 +139,18 @@ void StartUpTest::defaultName_data()
     QTest::addColumn<QString>("profile");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("a profile path") << true << "C:\\Users\\Maryam" << "Maryam";
-    QTest::newRow("exactly nine characters") << true << "C:\\Users\\" << "";
-    QTest::newRow("fewer than nine") << true << "C:\\Us" << "";
-    QTest::newRow("empty") << true << "" << "";
-    QTest::newRow("unset") << false << "" << "";
-    QTest::newRow("ten characters") << true << "/home/abcd" << "d";
+    QTest::newRow("a profile path") << true << "C:\\Users\\Maryam"
+                                    << "Maryam";
+    QTest::newRow("exactly nine characters") << true << "C:\\Users\\"
+                                             << "";
+    QTest::newRow("fewer than nine") << true << "C:\\Us"
+                                     << "";
+    QTest::newRow("empty") << true << ""
+                           << "";
+    QTest::newRow("unset") << false << ""
+                           << "";
+    QTest::newRow("ten characters") << true << "/home/abcd"
+                                    << "d";
 }
 
 void StartUpTest::defaultName()

@@ -63,13 +63,17 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
 };
 
-void HistoryTest::init() { dir = std::make_unique<QTemporaryDir>(); }
+void HistoryTest::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+}
 
 void HistoryTest::digitsRecordIsFortyOneBytes()
 {
     HistoryFile file(path());
     file.appendRecord(recordOf("0123456789"));
-    QCOMPARE(contents(path()), QByteArray("\"0\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"\r\n"));
+    QCOMPARE(contents(path()),
+             QByteArray("\"0\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"\r\n"));
     QCOMPARE(contents(path()).size(), 41);
     QVERIFY(!file.isOpen());
 }
@@ -176,10 +180,12 @@ void HistoryTest::malformedContentIsAFileError_data()
     QTest::newRow("cut off in a field") << good.left(17);
     QTest::newRow("cut off before CR LF") << good.left(good.size() - 2);
     QTest::newRow("LF without CR") << good.left(good.size() - 2) + "\n";
-    QTest::newRow("nine fields") << QByteArray("\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"\r\n");
+    QTest::newRow("nine fields") << QByteArray(
+        "\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"\r\n");
     QTest::newRow("eleven fields") << good.left(good.size() - 2) + ",\"1\"\r\n";
     QTest::newRow("unquoted") << QByteArray("1,2,3,4,5,6,7,8,9,0\r\n");
-    QTest::newRow("two characters in a field") << QByteArray("\"12\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"0\"\r\n");
+    QTest::newRow("two characters in a field")
+        << QByteArray("\"12\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"0\"\r\n");
     QTest::newRow("garbage") << QByteArray("\x01\xff\xfe garbage");
     QTest::newRow("a very long line") << QByteArray(100000, '"');
     QTest::newRow("blank line") << QByteArray("\r\n");

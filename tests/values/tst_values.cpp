@@ -143,14 +143,22 @@ void ValuesTest::implicitText_data()
     QTest::addColumn<QString>("period");
     QTest::addColumn<QString>("comma");
 
-    QTest::newRow("67.5") << Value::real(67.5) << "67.5" << "67,5";
-    QTest::newRow("one half keeps its zero") << Value::real(0.5) << "0.5" << "0,5";
-    QTest::newRow("negative") << Value::real(-10) << "-10" << "-10";
-    QTest::newRow("single digit") << Value::single(8) << "8" << "8";
-    QTest::newRow("integer") << Value::integer(-3) << "-3" << "-3";
-    QTest::newRow("empty") << Value() << "" << "";
-    QTest::newRow("text") << Value::text("abc") << "abc" << "abc";
-    QTest::newRow("large") << Value::real(1e20) << "1E+20" << "1E+20";
+    QTest::newRow("67.5") << Value::real(67.5) << "67.5"
+                          << "67,5";
+    QTest::newRow("one half keeps its zero") << Value::real(0.5) << "0.5"
+                                             << "0,5";
+    QTest::newRow("negative") << Value::real(-10) << "-10"
+                              << "-10";
+    QTest::newRow("single digit") << Value::single(8) << "8"
+                                  << "8";
+    QTest::newRow("integer") << Value::integer(-3) << "-3"
+                             << "-3";
+    QTest::newRow("empty") << Value() << ""
+                           << "";
+    QTest::newRow("text") << Value::text("abc") << "abc"
+                          << "abc";
+    QTest::newRow("large") << Value::real(1e20) << "1E+20"
+                           << "1E+20";
 }
 
 void ValuesTest::implicitText()
@@ -223,7 +231,8 @@ void ValuesTest::anyTextReadsWithoutCrashing()
     QCOMPARE(numberReading(longDigits), std::numeric_limits<double>::infinity());
     QCOMPARE(numberReading(u"1e309"), std::numeric_limits<double>::infinity());
     QCOMPARE(numberReading(u"1e-400"), 0.0);
-    QCOMPARE(numberReading(QStringLiteral("0.") + QString(5000, u'0') + QStringLiteral("1e5001")), 1.0);
+    QCOMPARE(numberReading(QStringLiteral("0.") + QString(5000, u'0') + QStringLiteral("1e5001")),
+             1.0);
     QCOMPARE(numberReading(u"1e99999999999999999999"), std::numeric_limits<double>::infinity());
     QCOMPARE(numberReading(u"&HFFFFFFFFFFFFFFFF"), 18446744073709551615.0);
     QVERIFY(numberReading(QStringLiteral("&H") + QString(10000, u'F')) > 1e300);

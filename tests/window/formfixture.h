@@ -32,7 +32,8 @@ struct FormFixture
         dialogs.outOfAnswers = [this] { form->requestClose(); };
     }
 
-    bool start(const QString &name = QStringLiteral("Ali"), const QString &limit = QStringLiteral("60"))
+    bool start(const QString &name = QStringLiteral("Ali"),
+               const QString &limit = QStringLiteral("60"))
     {
         dialogs.answers = {name, limit};
         if (!form->start())

@@ -34,7 +34,8 @@ QRect glyphArea(int row, int i)
     return QRect(QPoint((1560 + 600 * i + 111) / 15, (2640 + 420 * row) / 15), QSize(14, 24));
 }
 
-void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons buttons)
 {
     const QPointF local(at);
     QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
@@ -76,7 +77,8 @@ void Form1Test::controlsStandAtTheirPlaces_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     for (int i = 0; i < 10; ++i)
-        QTest::addRow("Text%d", i + 1) << QStringLiteral("Text%1").arg(i + 1) << QRect(104 + 40 * i, 168, 25, 23);
+        QTest::addRow("Text%d", i + 1)
+            << QStringLiteral("Text%1").arg(i + 1) << QRect(104 + 40 * i, 168, 25, 23);
     QTest::newRow("Command1") << "Command1" << QRect(504, 168, 89, 23);
     QTest::newRow("Line3") << "Line3" << QRect(360, 32, 1, 81);
 }
@@ -116,7 +118,8 @@ void Form1Test::windowIsFramelessFixedAndNamed()
         QCOMPARE(l->y(), tops[i]);
     }
     const int before = form.label(game::Label::Label1)->width();
-    form.setCaption(game::Label::Label1, game::texts::playerName + QStringLiteral("نامي بسيار بلند براي آزمودن"));
+    form.setCaption(game::Label::Label1,
+                    game::texts::playerName + QStringLiteral("نامي بسيار بلند براي آزمودن"));
     QVERIFY(form.label(game::Label::Label1)->width() > before);
     QCOMPARE(form.label(game::Label::Label1)->geometry().right() + 1, 339);
     QVERIFY(!form.findChild<QWidget *>("Line1")->isVisible());
@@ -139,7 +142,8 @@ void Form1Test::controlsCarryTheirProperties()
         QCOMPARE(box->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(box->font().pixelSize(), 13);
         // Tab order: Text1 to Text10, then the button.
-        QCOMPARE(box->nextInFocusChain(), i < 9 ? static_cast<QWidget *>(form.box(i + 1)) : form.button());
+        QCOMPARE(box->nextInFocusChain(),
+                 i < 9 ? static_cast<QWidget *>(form.box(i + 1)) : form.button());
     }
     QCOMPARE(form.button()->text(), QStringLiteral("حدس بزن"));
     QCOMPARE(form.button()->font().family(), QStringLiteral("Tahoma"));
@@ -163,7 +167,8 @@ void Form1Test::controlsCarryTheirProperties()
 void Form1Test::promptsComeBeforeTheWindowAndFillTheLabels()
 {
     FormFixture f;
-    f.dialogs.answers = {QString(), QStringLiteral("Ali"), QStringLiteral("9"), QStringLiteral("60")};
+    f.dialogs.answers = {QString(), QStringLiteral("Ali"), QStringLiteral("9"),
+                         QStringLiteral("60")};
     QVERIFY(!f.form->timer()->isActive());
     QVERIFY(f.form->start());
     QCOMPARE(f.dialogs.prompts.size(), 4u);
@@ -173,7 +178,8 @@ void Form1Test::promptsComeBeforeTheWindowAndFillTheLabels()
     }
     QCOMPARE(f.form->label(game::Label::Label1)->text(), QStringLiteral("نام بازيکن: Ali"));
     QCOMPARE(f.form->label(game::Label::Label2)->text(), QStringLiteral("تعداد دفعات: 0"));
-    QCOMPARE(f.form->label(game::Label::Label3)->text(), QStringLiteral("مدت زمان باقي مانده:  60"));
+    QCOMPARE(f.form->label(game::Label::Label3)->text(),
+             QStringLiteral("مدت زمان باقي مانده:  60"));
 }
 
 void Form1Test::focusWalksAndTheTenthCharacterSubmits()
@@ -187,7 +193,8 @@ void Form1Test::focusWalksAndTheTenthCharacterSubmits()
     QVERIFY(f.form->game().variables().tdd.isEmpty());
     f.type("5");
     QCOMPARE(f.form->game().variables().tdd, values::Value::integer(1));
-    QCOMPARE(f.scoreBytes(), QByteArray("\"0\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"5\"\r\n"));
+    QCOMPARE(f.scoreBytes(),
+             QByteArray("\"0\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"5\"\r\n"));
     for (int i = 0; i < 10; ++i)
         QVERIFY(f.form->box(i)->text().isEmpty());
     QCOMPARE(f.focused(), f.form->box(0));
@@ -231,9 +238,12 @@ void Form1Test::aBoxTakesOneCharacter_data()
 
     QTest::newRow("typing into a full box changes nothing") << "5" << false << "6" << false << "5";
     QTest::newRow("typing over a selection replaces it") << "5" << true << "6" << false << "6";
-    QTest::newRow("an emoji is one character") << "" << false << QString::fromUtf8("😀") << false << QString::fromUtf8("😀");
-    QTest::newRow("a persian digit") << "" << false << QString::fromUtf8("۵") << false << QString::fromUtf8("۵");
-    QTest::newRow("a long paste keeps its first character") << "" << false << QString(10000, u'7') << true << "7";
+    QTest::newRow("an emoji is one character")
+        << "" << false << QString::fromUtf8("😀") << false << QString::fromUtf8("😀");
+    QTest::newRow("a persian digit")
+        << "" << false << QString::fromUtf8("۵") << false << QString::fromUtf8("۵");
+    QTest::newRow("a long paste keeps its first character")
+        << "" << false << QString(10000, u'7') << true << "7";
     QTest::newRow("a paste over a selection") << "5" << true << "89" << true << "8";
 }
 
@@ -275,7 +285,8 @@ void Form1Test::drag_data()
     QTest::addColumn<bool>("moves");
     QTest::newRow("left alone moves") << int(Qt::LeftButton) << true;
     QTest::newRow("right does not") << int(Qt::RightButton) << false;
-    QTest::newRow("left and right together do not") << int(Qt::LeftButton | Qt::RightButton) << false;
+    QTest::newRow("left and right together do not")
+        << int(Qt::LeftButton | Qt::RightButton) << false;
     QTest::newRow("no button does not") << int(Qt::NoButton) << false;
 }
 
@@ -288,7 +299,9 @@ void Form1Test::drag()
     Form1 &form = *f.form;
     const QPoint start = form.pos();
     const auto held = Qt::MouseButtons(buttons);
-    const Qt::MouseButton pressed = held & Qt::LeftButton ? Qt::LeftButton : held & Qt::RightButton ? Qt::RightButton : Qt::NoButton;
+    const Qt::MouseButton pressed = held & Qt::LeftButton    ? Qt::LeftButton
+                                    : held & Qt::RightButton ? Qt::RightButton
+                                                             : Qt::NoButton;
     mouse(&form, QEvent::MouseButtonPress, QPoint(30, 460), pressed, held);
     QCOMPARE(form.grabbedPoint(), QPointF(30 * 15, 460 * 15));
     mouse(&form, QEvent::MouseMove, QPoint(50, 450), Qt::NoButton, held);
@@ -333,19 +346,24 @@ void Form1Test::boardShowsBlueAndRedWhereTheGameSays()
     QVERIFY(f.start());
     const QImage bare = f.form->board().copy();
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(countColour(bare, glyphArea(1, i), true) + countColour(bare, glyphArea(1, i), false), 0);
+        QCOMPARE(countColour(bare, glyphArea(1, i), true) +
+                     countColour(bare, glyphArea(1, i), false),
+                 0);
     f.type("1200000000"); // 1, 2 and the 0 under the ninth hidden 0 are right
     f.type("8888888888"); // only the eighth is right
     const QImage board = f.form->board();
     const bool right1[10] = {true, true, false, false, false, false, false, false, true, false};
     for (int i = 0; i < 10; ++i) {
         const QRect r1 = glyphArea(1, i);
-        QVERIFY2(countColour(board, r1, right1[i]) > 10, qPrintable(QString("row 1, char %1").arg(i + 1)));
+        QVERIFY2(countColour(board, r1, right1[i]) > 10,
+                 qPrintable(QString("row 1, char %1").arg(i + 1)));
         QCOMPARE(countColour(board, r1, !right1[i]), 0);
         const QRect r2 = glyphArea(2, i);
         QVERIFY(countColour(board, r2, i == 7) > 10);
         QCOMPARE(countColour(board, r2, i != 7), 0);
-        QCOMPARE(countColour(board, glyphArea(3, i), true) + countColour(board, glyphArea(3, i), false), 0);
+        QCOMPARE(countColour(board, glyphArea(3, i), true) +
+                     countColour(board, glyphArea(3, i), false),
+                 0);
     }
 }
 
@@ -426,8 +444,8 @@ void Form1Test::accessibleNamesSpeakPersian()
 {
     FormFixture f;
     QVERIFY(f.start());
-    const char *names[10] = {"خانه اول", "خانه دوم", "خانه سوم", "خانه چهارم", "خانه پنجم",
-                             "خانه ششم", "خانه هفتم", "خانه هشتم", "خانه نهم", "خانه دهم"};
+    const char *names[10] = {"خانه اول", "خانه دوم",  "خانه سوم",  "خانه چهارم", "خانه پنجم",
+                             "خانه ششم", "خانه هفتم", "خانه هشتم", "خانه نهم",   "خانه دهم"};
     for (int i = 0; i < 10; ++i) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(f.form->box(i));
         QVERIFY(a);
@@ -437,7 +455,8 @@ void Form1Test::accessibleNamesSpeakPersian()
     QAccessibleInterface *button = QAccessible::queryAccessibleInterface(f.form->button());
     QCOMPARE(button->text(QAccessible::Name), QStringLiteral("حدس بزن"));
     f.type("1111111111");
-    QAccessibleInterface *count = QAccessible::queryAccessibleInterface(f.form->label(game::Label::Label2));
+    QAccessibleInterface *count =
+        QAccessible::queryAccessibleInterface(f.form->label(game::Label::Label2));
     QCOMPARE(count->text(QAccessible::Name), QStringLiteral("تعداد دفعات:  1"));
 }
 
