@@ -108,7 +108,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 ok "control: Package varnok, Version $version, Architecture $arch, Section games"
 
 # Package names alone, one a line, from a relationship field.
-names() { field "$1" | tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//'; }
+names() { field "$1" | tr ',|' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//'; }
 depends=$(names Depends)
 for need in fonts-farsiweb fonts-dejavu-core libqt6core6 libqt6gui6 libqt6widgets6; do
   grep -qx "$need" <<<"$depends" || fail "Depends lacks $need: $(field Depends)"
