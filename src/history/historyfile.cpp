@@ -6,8 +6,9 @@ namespace history {
 
 namespace {
 
-// The longest record the game writes: ten quoted four-byte characters, nine commas, CR LF.
-constexpr qint64 longestRecord = fieldCount * 6 + (fieldCount - 1) + 2;
+// Far more than the longest record the game writes (ten quoted four-byte characters, nine
+// commas, CR LF), leaving room for spaces before fields.
+constexpr qint64 readWindow = 4096;
 
 int utf8Length(unsigned char lead)
 {
@@ -85,42 +86,43 @@ Record HistoryFile::readRecord()
 {
     if (!file_)
         fail(QStringLiteral("not open for reading"));
-    // A record is one line; a longer one is not the game's.
-    const QByteArray line = file_->readLine(longestRecord + 1);
-    if (line.isEmpty() && file_->error() != QFileDevice::NoError)
+    // Fields may hold a line feed or a carriage return, so records are parsed from the bytes,
+    // not split into lines.
+    const QByteArray bytes = file_->peek(readWindow);
+    if (bytes.isEmpty() && file_->error() != QFileDevice::NoError)
         fail(file_->errorString());
     auto malformed = [this] { fail(QStringLiteral("malformed record")); };
     Record record;
     qsizetype pos = 0;
-    const qsizetype size = line.size();
+    const qsizetype size = bytes.size();
     for (int i = 0; i < fieldCount; ++i) {
         const bool last = i + 1 == fieldCount;
-        while (pos < size && line[pos] == ' ')
+        while (pos < size && bytes[pos] == ' ')
             ++pos;
-        if (pos >= size || line[pos] != '"')
+        if (pos >= size || bytes[pos] != '"')
             malformed();
         ++pos;
         // The writer does not double quotes, so the field ends at the first quote that is
         // followed by what ends a field; a field holds at most one character.
         auto closesAt = [&](qsizetype q) {
-            if (q >= size || line[q] != '"')
+            if (q >= size || bytes[q] != '"')
                 return false;
             if (last)
-                return q + 2 < size && line[q + 1] == '\r' && line[q + 2] == '\n';
-            return q + 1 < size && line[q + 1] == ',';
+                return q + 2 < size && bytes[q + 1] == '\r' && bytes[q + 2] == '\n';
+            return q + 1 < size && bytes[q + 1] == ',';
         };
         qsizetype contentEnd = -1;
         if (closesAt(pos))
             contentEnd = pos;
-        else if (pos < size && closesAt(pos + utf8Length(static_cast<unsigned char>(line[pos]))))
-            contentEnd = pos + utf8Length(static_cast<unsigned char>(line[pos]));
+        else if (pos < size && closesAt(pos + utf8Length(static_cast<unsigned char>(bytes[pos]))))
+            contentEnd = pos + utf8Length(static_cast<unsigned char>(bytes[pos]));
         if (contentEnd < 0)
             malformed();
-        record[i] = QString::fromUtf8(line.constData() + pos, contentEnd - pos);
+        record[i] = QString::fromUtf8(bytes.constData() + pos, contentEnd - pos);
         pos = contentEnd + (last ? 3 : 2);
     }
-    if (pos != size)
-        malformed();
+    if (file_->skip(pos) != pos)
+        fail(file_->errorString());
     return record;
 }
 

@@ -113,7 +113,9 @@ void HistoryTest::everyBoxTextRoundTrips_data()
     marks[3] = QString::fromUtf8("😀");
     marks[4] = QString(QChar(0x0000));
     marks[5] = "\r";
-    QTest::newRow("marks, an emoji, NUL and CR") << marks;
+    marks[6] = "\n";
+    marks[9] = "\n";
+    QTest::newRow("marks, an emoji, NUL, CR and LF") << marks;
 }
 
 void HistoryTest::everyBoxTextRoundTrips()
@@ -188,6 +190,7 @@ void HistoryTest::malformedContentIsAFileError_data()
         << QByteArray("\"12\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"0\"\r\n");
     QTest::newRow("garbage") << QByteArray("\x01\xff\xfe garbage");
     QTest::newRow("a very long line") << QByteArray(100000, '"');
+    QTest::newRow("spaces without end") << QByteArray(100000, ' ');
     QTest::newRow("blank line") << QByteArray("\r\n");
 }
 
