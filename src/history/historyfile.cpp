@@ -118,7 +118,11 @@ Record HistoryFile::readRecord()
             contentEnd = pos + utf8Length(static_cast<unsigned char>(bytes[pos]));
         if (contentEnd < 0)
             malformed();
-        record[i] = QString::fromUtf8(bytes.constData() + pos, contentEnd - pos);
+        const QByteArray raw = bytes.sliced(pos, contentEnd - pos);
+        record[i] = QString::fromUtf8(raw);
+        // The game writes valid UTF-8 only.
+        if (record[i].toUtf8() != raw)
+            malformed();
         pos = contentEnd + (last ? 3 : 2);
     }
     if (file_->skip(pos) != pos)

@@ -192,6 +192,8 @@ void HistoryTest::malformedContentIsAFileError_data()
     QTest::newRow("a very long line") << QByteArray(100000, '"');
     QTest::newRow("spaces without end") << QByteArray(100000, ' ');
     QTest::newRow("blank line") << QByteArray("\r\n");
+    QTest::newRow("a stray continuation byte") << good.left(good.size() - 4) + "\x80\"\r\n";
+    QTest::newRow("a lead byte before letters") << good.left(good.size() - 4) + "\xF0" "ab\"\r\n";
 }
 
 void HistoryTest::malformedContentIsAFileError()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "game/screen.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+// What a guess turn left in one cell of the board.
+struct CellPixels
+{
+    int changed = 0; // pixels that differ from the board before the turn
+    // Of those, the ones in the game's blue or red, as far as anti-aliasing allows.
+    int blue = 0;
+    int red = 0;
+};
+
+// The cell of board row `row` (1 to 8) over box `box`, in pixels: one box pitch wide from the
+// box's left edge, so that a mark hanging before its print position is still inside, and one
+// board row high.
+inline QRect boardCell(const game::Screen &screen, int row, int box)
+{
+    const int top = screen.lineY1(game::Line::Line1);
+    const double rowStep = (screen.lineY1(game::Line::Line2) - top) / 10.0;
+    const int pitch = screen.boxLeft(1) - screen.boxLeft(0);
+    return QRect(screen.boxLeft(box) / 15, int((top + row * rowStep) / 15), pitch / 15,
+                 int(rowStep / 15));
+}
+
+inline CellPixels cellPixels(const QImage &board, const QImage &before, const QRect &logical)
+{
+    const qreal r = board.devicePixelRatio();
+    const QRect area(logical.topLeft() * r, logical.size() * r);
+    CellPixels n;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = board.pixelColor(x, y);
+            if (c == before.pixelColor(x, y))
+                continue;
+            ++n.changed;
+            n.blue += c.blue() > 150 && c.red() < 90 && c.green() < 90;
+            n.red += c.red() > 150 && c.blue() < 90 && c.green() < 90;
+        }
+    }
+    return n;
+}

@@ -1,0 +1,658 @@
+#include "boardprobe.h"
+#include "support/scripteddialogs.h"
+
+#include "history/historyfile.h"
+#include "values/conversions.h"
+#include "window/application.h"
+#include "window/form1.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes,
+               QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile file(path);
+    return file.open(mode) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+unsigned modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : ~0u;
+}
+
+// Everything under `parent` except `folder` and what it holds: name, kind, size, mtime to the
+// nanosecond, permissions and link target.
+QStringList treeOutside(const QString &parent, const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(parent, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path == folder || path.startsWith(folder + u'/'))
+            continue;
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            entries << path + QStringLiteral(" <gone while listed>");
+            continue;
+        }
+        entries << QStringLiteral("%1 kind %2 size %3 mtime %4.%5 mode %6 -> %7")
+                       .arg(path)
+                       .arg(st.st_mode & S_IFMT, 0, 8)
+                       .arg(st.st_size)
+                       .arg(st.st_mtim.tv_sec)
+                       .arg(st.st_mtim.tv_nsec)
+                       .arg(st.st_mode & 07777, 0, 8)
+                       .arg(QFileInfo(path).symLinkTarget());
+    }
+    entries.sort();
+    return entries;
+}
+
+// As Qt words it for the game's report: in the loaded translation, else the system's.
+QString reasonOf(int error)
+{
+    return qt_error_string(error);
+}
+
+// Mounts made here stay in this process: the main thread gets a mount namespace of its own,
+// cut off from the system's.
+bool privateMounts()
+{
+    static const bool ok = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return ok;
+}
+
+// A fault put on a path, taken off again before the temporary folders are removed.
+struct Fault
+{
+    QByteArray mountPoint;
+    QByteArray immutable;
+    QByteArray chmodded;
+
+    ~Fault()
+    {
+        if (!mountPoint.isEmpty())
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+        if (!immutable.isEmpty())
+            setImmutable(immutable, false);
+        if (!chmodded.isEmpty())
+            ::chmod(chmodded.constData(), 0700);
+    }
+
+    static bool setImmutable(const QByteArray &path, bool on)
+    {
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    bool readOnlyMount(const QString &path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        if (!privateMounts() ||
+            ::mount(p.constData(), p.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        mountPoint = p;
+        return ::mount(nullptr, p.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                       nullptr) == 0;
+    }
+
+    bool smallTmpfs(const QString &path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        if (!privateMounts() ||
+            ::mount("tmpfs", p.constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+            return false;
+        mountPoint = p;
+        return true;
+    }
+
+    bool immutableFolder(const QString &path)
+    {
+        if (!setImmutable(QFile::encodeName(path), true))
+            return false;
+        immutable = QFile::encodeName(path);
+        return true;
+    }
+
+    bool readOnlyPermissions(const QString &path)
+    {
+        chmodded = QFile::encodeName(path);
+        return ::chmod(chmodded.constData(), 0500) == 0;
+    }
+};
+
+// Whether a new file can be made in `folder` right now.
+bool canCreateIn(const QString &folder)
+{
+    const QString probe = folder + QStringLiteral("/probe");
+    QFile file(probe);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.close();
+    QFile::remove(probe);
+    return true;
+}
+
+// A real window whose folder sits among neighbours that must not change: files of the same
+// names one level up, a sibling folder, a file that links may point to.
+struct SandboxedGame
+{
+    QTemporaryDir root;
+    QString folder = root.filePath(QStringLiteral("varnok"));
+    QString code = QStringLiteral("1234567801");
+    ScriptedDialogs dialogs;
+    std::unique_ptr<window::Form1> form;
+    QStringList outsideBefore;
+
+    SandboxedGame()
+    {
+        QDir().mkdir(folder);
+        writeFile(root.filePath(QStringLiteral("score.dat")), "\"n\",\"o\",\"t\"\r\n");
+        writeFile(root.filePath(QStringLiteral("rava.exe")), "neighbour");
+        writeFile(root.filePath(QStringLiteral("outside.txt")), "a link may point here");
+        QDir().mkdir(root.filePath(QStringLiteral("sibling")));
+        writeFile(root.filePath(QStringLiteral("sibling/score.dat")), "sibling");
+        game::Surroundings s;
+        s.seed = [] {};
+        s.draw = [this, next = 0]() mutable {
+            return (code.at(next++ % code.size()).digitValue() + 0.5f) / 9.0f;
+        };
+        s.environment = [](const QString &) { return QString(); };
+        form = std::make_unique<window::Form1>(dialogs, s, folder, values::Locale::period());
+        dialogs.outOfAnswers = [this] { form->requestClose(); };
+    }
+
+    QString scoreFile() const { return folder + QStringLiteral("/score.dat"); }
+    QString ravaFile() const { return folder + QStringLiteral("/rava.exe"); }
+    QString outsideFile() const { return root.filePath(QStringLiteral("outside.txt")); }
+
+    bool start()
+    {
+        outsideBefore = treeOutside(root.path(), folder);
+        dialogs.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
+        return form->start() && QTest::qWaitForWindowExposed(form.get());
+    }
+    QStringList outsideNow() const { return treeOutside(root.path(), folder); }
+    QByteArray scoreBytes() const { return readFile(scoreFile()); }
+
+    // Ten characters from Text1 on, by key events, the tenth submitting.
+    void guess(const QString &keys)
+    {
+        form->box(0)->setFocus();
+        for (const QChar c : keys)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
+    }
+    int turns() const
+    {
+        const values::Value &tdd = form->game().variables().tdd;
+        return tdd.isEmpty() ? 0 : tdd.asInteger();
+    }
+};
+
+// The turn went through: counted, written, nothing reported.
+void verifyTurnWent(SandboxedGame &f, int turn)
+{
+    QCOMPARE(f.turns(), turn);
+    QVERIFY(f.dialogs.errors.empty());
+    QVERIFY(!f.form->failed());
+    QVERIFY(f.form->isVisible());
+}
+
+// The turn's file failure was reported once, naming score.dat and the system's reason, and
+// the game ended cleanly.
+void verifyReportedAndEnded(SandboxedGame &f, int turn, int error)
+{
+    QCOMPARE(f.turns(), turn);
+    QCOMPARE(f.dialogs.errors.size(), 1u);
+    const QString report = f.dialogs.errors[0].text;
+    QVERIFY2(report.contains(QDir::toNativeSeparators(f.scoreFile())), qPrintable(report));
+    if (error != 0)
+        QVERIFY2(report.contains(reasonOf(error)), qPrintable(report));
+    QVERIFY(f.form->failed());
+    QVERIFY(!f.form->isVisible());
+    QVERIFY(f.form->game().ended());
+    QVERIFY(!f.form->timer()->isActive());
+    // Nothing after the end reaches the game.
+    QTest::mouseClick(f.form->button(), Qt::LeftButton);
+    QCOMPARE(f.turns(), turn);
+    QCOMPARE(f.dialogs.errors.size(), 1u);
+}
+
+enum Method { PermissionBits, ReadOnlyMount, ImmutableFlag, FileInPlace };
+enum BetweenTurns { ScoreBecomesDirectory, FolderRemoved, FolderBecomesFile };
+enum FullDisk { DevFullAtFirstGuess, DevFullAfterTurns, FilledTmpfs };
+enum RavaKind { RavaDirectory, RavaReadOnly, RavaLinkOutside };
+
+} // namespace
+
+class FileFaultsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void scratchFolder_data();
+    void scratchFolder();
+    void folderNotWritable_data();
+    void folderNotWritable();
+    void replacedBetweenTurns_data();
+    void replacedBetweenTurns();
+    void garbageAppended_data();
+    void garbageAppended();
+    void wellFormedRecordAppended_data();
+    void wellFormedRecordAppended();
+    void fullDisk_data();
+    void fullDisk();
+    void ravaInTheWay_data();
+    void ravaInTheWay();
+};
+
+void FileFaultsTest::initTestCase()
+{
+    // As the real program starts: its name decides the scratch folder.
+    window::prepareApplication(*qApp);
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+void FileFaultsTest::scratchFolder_data()
+{
+    QTest::addColumn<int>("existingMode"); // -1: missing
+    QTest::addColumn<bool>("fileInPlace");
+    QTest::addColumn<int>("expectedMode");
+    QTest::newRow("missing: made owner-only") << -1 << false << 0700;
+    QTest::newRow("existing 0755 kept") << 0755 << false << 0755;
+    QTest::newRow("existing 0750 kept") << 0750 << false << 0750;
+    QTest::newRow("existing 0711 kept") << 0711 << false << 0711;
+    QTest::newRow("existing 0500 kept") << 0500 << false << 0500;
+    QTest::newRow("a file in its place is left alone") << -1 << true << 0640;
+}
+
+void FileFaultsTest::scratchFolder()
+{
+    QFETCH(int, existingMode);
+    QFETCH(bool, fileInPlace);
+    QFETCH(int, expectedMode);
+
+    QTemporaryDir cache;
+    const QString folder = cache.filePath(QStringLiteral("varnok"));
+    QVERIFY(QDir().mkdir(cache.filePath(QStringLiteral("other-program"))));
+    QVERIFY(writeFile(cache.filePath(QStringLiteral("other-program/cache.bin")), "x"));
+    if (existingMode >= 0) {
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(existingMode)), 0);
+    }
+    if (fileInPlace) {
+        QVERIFY(writeFile(folder, "not a folder"));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(expectedMode)), 0);
+    }
+    const QStringList before = treeOutside(cache.path(), folder);
+
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString made = window::scratchFolder();
+    if (wasSet)
+        qputenv("XDG_CACHE_HOME", saved);
+    else
+        qunsetenv("XDG_CACHE_HOME");
+
+    QCOMPARE(made, folder);
+    QCOMPARE(QFileInfo(folder).isDir(), !fileInPlace);
+    QCOMPARE(modeOf(folder), unsigned(expectedMode));
+    if (fileInPlace)
+        QCOMPARE(readFile(folder), QByteArray("not a folder"));
+    QCOMPARE(treeOutside(cache.path(), folder), before);
+}
+
+void FileFaultsTest::folderNotWritable_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("error");
+    QTest::newRow("permission bits 0500") << int(PermissionBits) << EACCES;
+    QTest::newRow("read-only bind mount") << int(ReadOnlyMount) << EROFS;
+    QTest::newRow("immutable folder") << int(ImmutableFlag) << EPERM;
+    QTest::newRow("a regular file at the folder's path") << int(FileInPlace) << ENOTDIR;
+}
+
+void FileFaultsTest::folderNotWritable()
+{
+    QFETCH(int, method);
+    QFETCH(int, error);
+    SandboxedGame f;
+    Fault fault;
+    switch (Method(method)) {
+    case PermissionBits:
+        QVERIFY(fault.readOnlyPermissions(f.folder));
+        break;
+    case ReadOnlyMount:
+        if (!fault.readOnlyMount(f.folder))
+            QSKIP("no private read-only mount here");
+        break;
+    case ImmutableFlag:
+        if (!fault.immutableFolder(f.folder))
+            QSKIP("the file system or the rights here take no immutable flag");
+        break;
+    case FileInPlace:
+        QVERIFY(QDir(f.folder).removeRecursively());
+        QVERIFY(writeFile(f.folder, "a file, not a folder"));
+        break;
+    }
+    if (method != FileInPlace && canCreateIn(f.folder))
+        QSKIP("this way does not stop writes here (permission bits do not bind root)");
+
+    QVERIFY(f.start());
+    QVERIFY2(f.dialogs.errors.empty(), "start-up skips what it cannot delete");
+    f.guess(QStringLiteral("1111111111"));
+    verifyReportedAndEnded(f, 1, error);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!QFileInfo::exists(f.scoreFile()));
+    QCOMPARE(f.outsideNow(), f.outsideBefore);
+}
+
+void FileFaultsTest::replacedBetweenTurns_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("error");
+    QTest::newRow("score.dat becomes a directory") << int(ScoreBecomesDirectory) << EISDIR;
+    QTest::newRow("the folder is removed") << int(FolderRemoved) << ENOENT;
+    QTest::newRow("the folder becomes a file") << int(FolderBecomesFile) << ENOTDIR;
+}
+
+void FileFaultsTest::replacedBetweenTurns()
+{
+    QFETCH(int, change);
+    QFETCH(int, error);
+    SandboxedGame f;
+    QVERIFY(f.start());
+    f.guess(QStringLiteral("1111111111"));
+    verifyTurnWent(f, 1);
+    if (QTest::currentTestFailed())
+        return;
+
+    switch (BetweenTurns(change)) {
+    case ScoreBecomesDirectory:
+        QVERIFY(QFile::remove(f.scoreFile()));
+        QVERIFY(QDir().mkdir(f.scoreFile()));
+        QVERIFY(writeFile(f.scoreFile() + QStringLiteral("/inside"), "kept"));
+        break;
+    case FolderRemoved:
+        QVERIFY(QDir(f.folder).removeRecursively());
+        break;
+    case FolderBecomesFile:
+        QVERIFY(QDir(f.folder).removeRecursively());
+        QVERIFY(writeFile(f.folder, "a file, not a folder"));
+        break;
+    }
+    f.guess(QStringLiteral("2222222222"));
+    verifyReportedAndEnded(f, 2, error);
+    if (QTest::currentTestFailed())
+        return;
+    if (change == ScoreBecomesDirectory) {
+        QVERIFY2(QFileInfo(f.scoreFile()).isDir(), "shutdown deletes files only");
+        QCOMPARE(readFile(f.scoreFile() + QStringLiteral("/inside")), QByteArray("kept"));
+    }
+    if (change == FolderBecomesFile)
+        QCOMPARE(readFile(f.folder), QByteArray("a file, not a folder"));
+    QCOMPARE(f.outsideNow(), f.outsideBefore);
+}
+
+void FileFaultsTest::garbageAppended_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray nine = "\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"0\"";
+    QTest::newRow("a line of text") << QByteArray("not a record\r\n");
+    QTest::newRow("an empty line") << QByteArray("\r\n");
+    QTest::newRow("a bare line feed") << QByteArray("\n");
+    QTest::newRow("NUL bytes") << QByteArray(8, '\0');
+    QTest::newRow("half a record, ended") << QByteArray("\"1\",\"2\",\"3\"\r\n");
+    QTest::newRow("half a record, unended") << QByteArray("\"1\",\"2\",\"3\"");
+    QTest::newRow("nine fields and a comma") << nine + ",";
+    QTest::newRow("nine fields and an open quote") << nine + ",\"";
+    QTest::newRow("a whole record but its line end") << nine + ",\"1\"";
+    QTest::newRow("ended by a line feed alone") << nine + ",\"1\"\n";
+    QTest::newRow("eleven fields") << nine + ",\"1\",\"2\"\r\n";
+    QTest::newRow("unquoted fields") << QByteArray("1,2,3,4,5,6,7,8,0,1\r\n");
+    QTest::newRow("a field of two characters") << nine + ",\"12\"\r\n";
+    QTest::newRow("a blank after a field") << nine + " ,\"1\"\r\n";
+    QTest::newRow("a line far longer than a record") << QByteArray(500, 'x') + "\r\n";
+    QTest::newRow("a stray continuation byte") << nine + ",\"\x80\"\r\n";
+    QTest::newRow("a four-byte lead before three letters") << nine + ",\"\xF0"
+                                                                     "abc\"\r\n";
+}
+
+void FileFaultsTest::garbageAppended()
+{
+    QFETCH(QByteArray, bytes);
+    SandboxedGame f;
+    QVERIFY(f.start());
+    f.guess(QStringLiteral("1111111111"));
+    verifyTurnWent(f, 1);
+    if (QTest::currentTestFailed())
+        return;
+    // Another program adds to the file between the turns.
+    QVERIFY(writeFile(f.scoreFile(), bytes, QIODevice::WriteOnly | QIODevice::Append));
+
+    f.guess(QStringLiteral("2222222222"));
+    verifyReportedAndEnded(f, 2, 0);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(f.outsideNow(), f.outsideBefore);
+}
+
+void FileFaultsTest::wellFormedRecordAppended_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("digits") << QStringList{"3", "3", "3", "4", "3", "3", "3", "3", "3", "3"};
+    QTest::newRow("everything a box may hold") << QStringList{QString::fromUtf8("۱"),
+                                                              QString::fromUtf8("😀"),
+                                                              "",
+                                                              "\"",
+                                                              ",",
+                                                              "a",
+                                                              QString::fromUtf8("٥"),
+                                                              " ",
+                                                              QString::fromUtf8("\u200F"),
+                                                              "1"};
+}
+
+void FileFaultsTest::wellFormedRecordAppended()
+{
+    QFETCH(QStringList, fields);
+    SandboxedGame f;
+    QVERIFY(f.start());
+    const QImage before = f.form->board().copy();
+    f.guess(QStringLiteral("1111111111"));
+    verifyTurnWent(f, 1);
+    if (QTest::currentTestFailed())
+        return;
+    QByteArray line;
+    history::Record record;
+    for (int i = 0; i < game::boxCount; ++i) {
+        record[i] = fields[i];
+        line += '"' + fields[i].toUtf8() + '"' + (i + 1 < game::boxCount ? "," : "\r\n");
+    }
+    QVERIFY(writeFile(f.scoreFile(), line, QIODevice::WriteOnly | QIODevice::Append));
+
+    f.guess(QStringLiteral("2222222222"));
+    verifyTurnWent(f, 2);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(f.scoreBytes().count("\r\n"), 3);
+    history::HistoryFile file(f.scoreFile());
+    file.openForReading();
+    file.readRecord();
+    QCOMPARE(file.readRecord(), record);
+
+    // Drawn as board row 2, each field in the colour its reading gives.
+    const QImage board = f.form->board();
+    for (int i = 0; i < game::boxCount; ++i) {
+        const bool blue = values::numberReading(fields[i]) == f.code[i].digitValue();
+        const CellPixels cell = cellPixels(board, before, boardCell(*f.form, 2, i));
+        const QByteArray where = "field " + QByteArray::number(i + 1);
+        QVERIFY2((blue ? cell.red : cell.blue) == 0, where.constData());
+        if (!fields[i].trimmed().isEmpty() && fields[i] != QString::fromUtf8("\u200F"))
+            QVERIFY2((blue ? cell.blue : cell.red) > 0, where.constData());
+    }
+    QCOMPARE(f.outsideNow(), f.outsideBefore);
+}
+
+void FileFaultsTest::fullDisk_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("score.dat links to /dev/full at the first guess") << int(DevFullAtFirstGuess);
+    QTest::newRow("score.dat links to /dev/full after three turns") << int(DevFullAfterTurns);
+    QTest::newRow("the folder is a full tmpfs") << int(FilledTmpfs);
+}
+
+void FileFaultsTest::fullDisk()
+{
+    QFETCH(int, way);
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists() && way != FilledTmpfs)
+        QSKIP("no /dev/full here");
+    SandboxedGame f;
+    Fault fault;
+    if (way == FilledTmpfs) {
+        if (!fault.smallTmpfs(f.folder))
+            QSKIP("no private tmpfs mount here");
+        QFile filler(f.folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    QVERIFY(f.start());
+    int turn = 0;
+    if (way == DevFullAfterTurns) {
+        for (; turn < 3; ++turn)
+            f.guess(QString(10, QChar(u'1' + turn)));
+        verifyTurnWent(f, turn);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::remove(f.scoreFile()));
+    }
+    if (way != FilledTmpfs)
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), f.scoreFile()));
+
+    f.guess(QStringLiteral("5555555555"));
+    verifyReportedAndEnded(f, turn + 1, ENOSPC);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists());
+    QCOMPARE(f.outsideNow(), f.outsideBefore);
+}
+
+void FileFaultsTest::ravaInTheWay_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("atStartUp"); // else made during the game, met at shutdown
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a directory at start-up stays") << int(RavaDirectory) << true << false;
+    QTest::newRow("a directory at shutdown stays") << int(RavaDirectory) << false << false;
+    QTest::newRow("a read-only file at start-up goes") << int(RavaReadOnly) << true << true;
+    QTest::newRow("a read-only file at shutdown goes") << int(RavaReadOnly) << false << true;
+    QTest::newRow("a link outside at start-up goes, alone") << int(RavaLinkOutside) << true << true;
+    QTest::newRow("a link outside at shutdown goes, alone")
+        << int(RavaLinkOutside) << false << true;
+}
+
+void FileFaultsTest::ravaInTheWay()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, atStartUp);
+    QFETCH(bool, removed);
+    SandboxedGame f;
+    auto place = [&] {
+        switch (RavaKind(kind)) {
+        case RavaDirectory:
+            return QDir().mkdir(f.ravaFile()) &&
+                   writeFile(f.ravaFile() + QStringLiteral("/inside"), "kept");
+        case RavaReadOnly:
+            return writeFile(f.ravaFile(), "rava") &&
+                   ::chmod(QFile::encodeName(f.ravaFile()).constData(), 0444) == 0;
+        case RavaLinkOutside:
+            return QFile::link(f.outsideFile(), f.ravaFile());
+        }
+        return false;
+    };
+    auto verifyOutcome = [&] {
+        const QFileInfo rava(f.ravaFile());
+        QCOMPARE(rava.exists() || rava.isSymLink(), !removed);
+        if (kind == RavaDirectory) {
+            QVERIFY(rava.isDir());
+            QCOMPARE(readFile(f.ravaFile() + QStringLiteral("/inside")), QByteArray("kept"));
+        }
+    };
+    if (atStartUp)
+        QVERIFY(place());
+
+    QVERIFY(f.start());
+    if (atStartUp) {
+        verifyOutcome();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // The game goes on.
+    f.guess(QStringLiteral("1111111111"));
+    verifyTurnWent(f, 1);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QFileInfo::exists(f.scoreFile()));
+    if (!atStartUp)
+        QVERIFY(place());
+
+    f.form->requestClose();
+    QVERIFY(!f.form->isVisible());
+    verifyOutcome();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(f.dialogs.errors.empty());
+    QVERIFY(!f.form->failed());
+    QVERIFY(!QFileInfo::exists(f.scoreFile()));
+    QCOMPARE(f.outsideNow(), f.outsideBefore);
+}
+
+QTEST_MAIN(FileFaultsTest)
+#include "tst_filefaults.moc"
