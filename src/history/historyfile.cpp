@@ -1,6 +1,7 @@
 #include "history/historyfile.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace history {
 
@@ -118,10 +119,11 @@ Record HistoryFile::readRecord()
             contentEnd = pos + utf8Length(static_cast<unsigned char>(bytes[pos]));
         if (contentEnd < 0)
             malformed();
-        const QByteArray raw = bytes.sliced(pos, contentEnd - pos);
-        record[i] = QString::fromUtf8(raw);
-        // The game writes valid UTF-8 only.
-        if (record[i].toUtf8() != raw)
+        // The game writes valid UTF-8 only; a box may hold a byte order mark, which stays.
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                        QStringDecoder::Flag::Stateless);
+        record[i] = decode(QByteArrayView(bytes).sliced(pos, contentEnd - pos));
+        if (decode.hasError())
             malformed();
         pos = contentEnd + (last ? 3 : 2);
     }

@@ -114,8 +114,9 @@ void HistoryTest::everyBoxTextRoundTrips_data()
     marks[4] = QString(QChar(0x0000));
     marks[5] = "\r";
     marks[6] = "\n";
+    marks[7] = QString(QChar(0xFEFF));
     marks[9] = "\n";
-    QTest::newRow("marks, an emoji, NUL, CR and LF") << marks;
+    QTest::newRow("marks, an emoji, NUL, CR, LF and a byte order mark") << marks;
 }
 
 void HistoryTest::everyBoxTextRoundTrips()
