@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -220,6 +221,9 @@ bool Form1::start()
     game_->load();
     if (game_->ended())
         return false;
+    // After the prompts, so that nothing delays the first one.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.varnok.Varnok"),
+                                   QIcon(QStringLiteral(":/varnok/io.github.varnok.Varnok.png"))));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();

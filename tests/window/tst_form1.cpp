@@ -104,6 +104,7 @@ void Form1Test::windowIsFramelessFixedAndNamed()
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!form.windowIcon().isNull());
     // Centred on the screen.
     const QRect screen = form.screen()->availableGeometry();
     QVERIFY(qAbs(form.geometry().center().x() - screen.center().x()) <= 1);
