@@ -58,8 +58,12 @@ void Game::load()
     QFile::remove(ravaPath_);
     if (surroundings_.seed)
         surroundings_.seed();
-    for (float &digit : vars_.a)
-        digit = static_cast<float>(digitDraw(surroundings_.draw ? surroundings_.draw() : 0.0f));
+    for (int i = 0; i < boxCount; ++i) {
+        vars_.a[i] =
+            static_cast<float>(digitDraw(surroundings_.draw ? surroundings_.draw() : 0.0f));
+        // Each match compares with the reading of the digit's text; the code never changes.
+        codeReadings_[i] = numberReading(Value::single(vars_.a[i]), locale_);
+    }
 
     QString defaultName;
     const QString profile = surroundings_.environment
@@ -113,7 +117,7 @@ void Game::end()
 
 bool Game::matches(int box, const QString &field) const
 {
-    return numberReading(Value::single(vars_.a[box]), locale_) == numberReading(field);
+    return codeReadings_[box] == numberReading(field);
 }
 
 void Game::drawRow(int row, const history::Record &record)

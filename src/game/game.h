@@ -64,6 +64,7 @@ private:
     history::HistoryFile history_;
     QString ravaPath_;
     Variables vars_;
+    std::array<double, boxCount> codeReadings_{};
     bool ended_ = false;
     bool shutDown_ = false;
 };

@@ -44,6 +44,8 @@ void prepareApplication(QApplication &app)
     QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.varnok.Varnok"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    // A steady caret: while the player thinks, the game wakes only for its countdown.
+    QApplication::setCursorFlashTime(0);
 
     // An installed original still wins: substitutes are used only for missing families.
     QFont::insertSubstitutions(QStringLiteral("B Titr"), {QStringLiteral("Titr")});

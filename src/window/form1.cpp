@@ -193,8 +193,11 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
         p.setColor(QPalette::WindowText, Qt::black);
         label->setPalette(p);
         label->installEventFilter(this);
+        // Sized to their captions in start(): measuring Persian text loads its font, which
+        // the first prompt should not wait for.
+        const LabelDesign &d = labelDesigns[i];
+        label->setGeometry(pxRect(d.left, d.top, d.width, d.height));
         labels_[i] = label;
-        placeLabel(i);
     }
 
     for (int i = 0; i < 3; ++i) {
@@ -222,6 +225,8 @@ bool Form1::start()
     if (game_->ended())
         return false;
     // After the prompts, so that nothing delays the first one.
+    for (int i = 0; i < int(labels_.size()); ++i)
+        placeLabel(i);
     setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.varnok.Varnok"),
                                    QIcon(QStringLiteral(":/varnok/io.github.varnok.Varnok.png"))));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -321,21 +326,29 @@ void Form1::setCurrentY(double y)
     currentY_ = y;
 }
 
-QRect Form1::printedRect(const Printed &p) const
+const QFontMetricsF &Form1::printMetrics()
 {
-    const QFontMetrics metrics(printFont_);
-    const QPointF topLeft = p.at / twipsPerPixel;
-    return QRectF(topLeft,
-                  QSizeF(metrics.horizontalAdvance(p.text) + metrics.height(), metrics.height()))
-        .toAlignedRect()
-        .adjusted(-metrics.height(), -2, 2, 2);
+    // Made at the first print, so that the font is not looked up before the window is needed.
+    if (!printMetrics_)
+        printMetrics_.emplace(printFont_);
+    return *printMetrics_;
 }
 
-void Form1::paintPrinted(QPainter &painter, const Printed &p) const
+QRect Form1::printedRect(const Printed &p)
+{
+    const QFontMetricsF &metrics = printMetrics();
+    const QPointF topLeft = p.at / twipsPerPixel;
+    // Generous, for glyphs that reach past their advance.
+    return QRectF(topLeft, QSizeF(metrics.horizontalAdvance(p.text), metrics.height()))
+        .toAlignedRect()
+        .adjusted(-int(metrics.height()), -2, int(metrics.height()), 2);
+}
+
+void Form1::paintPrinted(QPainter &painter, const Printed &p)
 {
     painter.setPen(colourOf(p.colour));
     const QPointF topLeft = p.at / twipsPerPixel;
-    painter.drawText(topLeft + QPointF(0, QFontMetricsF(printFont_).ascent()), p.text);
+    painter.drawText(topLeft + QPointF(0, printMetrics().ascent()), p.text);
 }
 
 void Form1::print(const QString &text)
@@ -356,22 +369,34 @@ void Form1::print(const QString &text)
 
 void Form1::cls()
 {
+    if (!board_.isNull()) {
+        // Put back the bare picture where something was printed, rather than all of it.
+        QPainter painter(&board_);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const Printed &p : printed_) {
+            const QRect r = printedRect(p);
+            painter.drawImage(r, bare_, QRectF(QPointF(r.topLeft()) * bare_.devicePixelRatio(),
+                                               QSizeF(r.size()) * bare_.devicePixelRatio()));
+            update(r);
+        }
+    }
     printed_.clear();
-    rebuildBoard();
-    update();
 }
 
 void Form1::rebuildBoard()
 {
-    if (picture_.isNull())
-        picture_.load(QStringLiteral(":/varnok/background.jpg"));
     const qreal ratio = devicePixelRatioF();
-    board_ = QImage(windowSize * ratio, QImage::Format_RGB32);
-    board_.setDevicePixelRatio(ratio);
-    board_.fill(palette().color(QPalette::Window));
+    if (bare_.isNull() || !qFuzzyCompare(bare_.devicePixelRatio(), ratio)) {
+        const QImage picture(QStringLiteral(":/varnok/background.jpg"));
+        bare_ = QImage(windowSize * ratio, QImage::Format_RGB32);
+        bare_.setDevicePixelRatio(ratio);
+        bare_.fill(palette().color(QPalette::Window));
+        QPainter painter(&bare_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size())), picture);
+    }
+    board_ = bare_.copy();
     QPainter painter(&board_);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture_.size())), picture_);
     painter.setFont(printFont_);
     for (const Printed &p : printed_)
         paintPrinted(painter, p);

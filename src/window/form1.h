@@ -3,11 +3,13 @@
 #include "game/game.h"
 #include "game/screen.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -90,8 +92,9 @@ private:
 
     void placeLabel(int index);
     void rebuildBoard();
-    void paintPrinted(QPainter &painter, const Printed &p) const;
-    QRect printedRect(const Printed &p) const;
+    void paintPrinted(QPainter &painter, const Printed &p);
+    QRect printedRect(const Printed &p);
+    const QFontMetricsF &printMetrics();
     QColor colourOf(game::Colour colour) const;
 
     Dialogs &dialogs_;
@@ -103,8 +106,9 @@ private:
     QTimer *timer1_ = nullptr;
 
     QImage board_;
-    QImage picture_;
+    QImage bare_; // the picture alone, at the board's scale
     QFont printFont_;
+    std::optional<QFontMetricsF> printMetrics_;
     std::vector<Printed> printed_; // since the last Cls, to rebuild the board at a new scale
     game::Colour foreColour_ = 0x8000000D;
     double currentX_ = 0;

@@ -397,6 +397,12 @@ void Form1Test::ninthGuessClearsTheBoard()
     QVERIFY(countColour(board, glyphArea(1, 0), false) > 10);
     for (int row = 2; row <= 8; ++row)
         QCOMPARE(countColour(board, glyphArea(row, 0), false), 0);
+    // Below row 1 the board is the bare picture again, to the pixel.
+    FormFixture fresh;
+    QVERIFY(fresh.start());
+    const qreal r = board.devicePixelRatio();
+    const QRect below(QPoint(0, 230) * r, QPoint(664, 486) * r);
+    QCOMPARE(board.copy(below), fresh.form->board().copy(below));
 }
 
 void Form1Test::winFromTheTenthCharacterClosesSafely()
