@@ -265,14 +265,14 @@ void BM_HistoryRestart(benchmark::State &state)
         state.ResumeTiming();
         samples.begin();
         history::HistoryFile h(path);
+        h.appendRecord(ninth);
         for (int pass = 0; pass < 2; ++pass) {
-            h.appendRecord(ninth);
             h.openForReading();
             while (!h.atEnd())
                 benchmark::DoNotOptimize(h.readRecord());
             h.closeAll();
             if (pass == 0)
-                h.remove();
+                h.startOver(ninth);
         }
         samples.end();
     }

@@ -174,7 +174,7 @@ for b in TurnEighthRow:"turn, 8th row, median ms" TurnRestart:"turn, 9th restart
   v=$(turn_ms "BM_${b%%:*}")
   row "${b#*:}" "$v" "-" "-" "<= 0.5 ms" "$(verdict "$v" 0.5)"
 done
-for b in HistoryAppendRead/8:"  part: history append + read 8" HistoryRestart:"  part: history restart (append, read 9, delete, append, read 1)" \
+for b in HistoryAppendRead/8:"  part: history append + read 8" HistoryRestart:"  part: history restart (append, read 9, start over, read 1)" \
          PrintTen:"  part: print 10 characters" PrintEightRows:"  part: print 8 rows (70 already there)" \
          Cls:"  part: cls" PaintAfterRow:"  part: repaint after a row" ClearBoxes:"  part: empty the ten boxes + focus" \
          FillNineBoxes:"  part: nine boxes typed" Caption:"  part: guess count caption"; do

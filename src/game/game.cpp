@@ -141,12 +141,11 @@ void Game::guessTurn()
                        texts::guessCount +
                            values::numberText(vars_.tdd, locale_).value_or(QString()));
     try {
+        history::Record guess;
+        for (int i = 0; i < boxCount; ++i)
+            guess[i] = screen_.boxText(i);
+        history_.appendRecord(guess);
         for (;;) {
-            history::Record guess;
-            for (int i = 0; i < boxCount; ++i)
-                guess[i] = screen_.boxText(i);
-            history_.appendRecord(guess);
-
             int row = 0;
             history_.openForReading();
             bool restart = false;
@@ -167,12 +166,11 @@ void Game::guessTurn()
                     return;
                 }
                 if (++row > boardRows) {
-                    // The board is full: start it and the history again with this guess.
+                    // The board is full: start it and the history again with this guess,
+                    // still in the boxes.
                     screen_.cls();
                     history_.closeAll();
-                    if (!history_.remove())
-                        throw history::FileError(history_.path(),
-                                                 QStringLiteral("the file cannot be deleted"));
+                    history_.startOver(guess);
                     restart = true;
                     continue;
                 }

@@ -1,6 +1,5 @@
 #include "history/historyfile.h"
 
-#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace history {
@@ -67,12 +66,26 @@ void HistoryFile::appendRecord(const Record &record)
         fail(file.errorString());
 }
 
+void HistoryFile::startOver(const Record &record)
+{
+    if (file_)
+        fail(QStringLiteral("the file is open"));
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        fail(file.errorString());
+    const QByteArray bytes = encode(record);
+    if (file.write(bytes) != bytes.size() || !file.resize(bytes.size()) || !file.flush())
+        fail(file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        fail(file.errorString());
+}
+
 void HistoryFile::openForReading()
 {
     closeAll();
     auto file = std::make_unique<QFile>(path_);
-    if (QFileInfo(path_).isDir())
-        fail(QStringLiteral("Is a directory"));
+    // QFile refuses to open a directory.
     if (!file->open(QIODevice::ReadOnly))
         fail(file->errorString());
     file_ = std::move(file);
@@ -139,14 +152,8 @@ void HistoryFile::closeAll()
 
 bool HistoryFile::remove()
 {
-    if (file_)
-        return false;
-    QFileInfo info(path_);
-    if (!info.exists() && !info.isSymLink())
-        return false;
-    if (info.isDir())
-        return false;
-    return QFile::remove(path_);
+    // Unlinking fails on a missing file and on a directory alike.
+    return !file_ && QFile::remove(path_);
 }
 
 } // namespace history

@@ -40,6 +40,11 @@ public:
 
     // Opens for appending (creating a missing file), writes one record and closes all.
     void appendRecord(const Record &record);
+    // Deletes the file and appends one record to a new one, as one step. The file is rewritten
+    // in place: the result is the same, but the file system keeps the file's block instead of
+    // freeing it and allocating another, which costs far more. Fails, as deleting does, when
+    // the file is missing or open.
+    void startOver(const Record &record);
     // Opens for reading at the first record.
     void openForReading();
     // True when nothing is left to read.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace window {
 
@@ -353,34 +354,57 @@ void Form1::paintPrinted(QPainter &painter, const Printed &p)
 
 void Form1::print(const QString &text)
 {
-    const Printed p{{currentX_, currentY_}, foreColour_, text};
+    Printed p{{currentX_, currentY_}, foreColour_, text};
     // The game prints every row again each turn, at the same place in the same colour; the
     // image already holds it, and printing it over itself would only thicken its edges.
-    if (std::find(printed_.begin(), printed_.end(), p) != printed_.end())
+    if (std::any_of(printed_.begin(), printed_.end(), [&](const Printed &o) { return o.sameAs(p); }))
         return;
+    p.area = printedRect(p);
     printed_.push_back(p);
-    if (board_.isNull())
+    // Painted into the board with the rest of the turn's prints, before the next paint.
+    update(p.area);
+}
+
+void Form1::paintPending()
+{
+    if (board_.isNull() || !qFuzzyCompare(board_.devicePixelRatio(), devicePixelRatioF())) {
         rebuildBoard();
+        return;
+    }
+    if (painted_ == printed_.size())
+        return;
     QPainter painter(&board_);
     painter.setFont(printFont_);
-    paintPrinted(painter, p);
-    update(printedRect(p));
+    for (; painted_ < printed_.size(); ++painted_)
+        paintPrinted(painter, printed_[painted_]);
+}
+
+const QImage &Form1::board()
+{
+    paintPending();
+    return board_;
 }
 
 void Form1::cls()
 {
-    if (!board_.isNull()) {
+    if (!board_.isNull() && !printed_.empty()) {
         // Put back the bare picture where something was printed, rather than all of it.
-        QPainter painter(&board_);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const Printed &p : printed_) {
-            const QRect r = printedRect(p);
-            painter.drawImage(r, bare_, QRectF(QPointF(r.topLeft()) * bare_.devicePixelRatio(),
-                                               QSizeF(r.size()) * bare_.devicePixelRatio()));
-            update(r);
-        }
+        QRect dirty;
+        for (const Printed &p : printed_)
+            dirty |= p.area;
+        dirty &= rect();
+        const qreal ratio = board_.devicePixelRatio();
+        const QRect pixels = QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio)
+                                 .toAlignedRect()
+                                 .intersected(board_.rect());
+        const qsizetype bytes = qsizetype(pixels.width()) * 4;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            std::memcpy(board_.scanLine(y) + pixels.left() * 4,
+                        bare_.constScanLine(y) + pixels.left() * 4, std::size_t(bytes));
+        update(dirty);
     }
     printed_.clear();
+    painted_ = 0;
 }
 
 void Form1::rebuildBoard()
@@ -400,12 +424,12 @@ void Form1::rebuildBoard()
     painter.setFont(printFont_);
     for (const Printed &p : printed_)
         paintPrinted(painter, p);
+    painted_ = printed_.size();
 }
 
 void Form1::paintEvent(QPaintEvent *event)
 {
-    if (board_.isNull() || !qFuzzyCompare(board_.devicePixelRatio(), devicePixelRatioF()))
-        rebuildBoard();
+    paintPending();
     QPainter painter(this);
     painter.drawImage(event->rect(), board_,
                       QRectF(QPointF(event->rect().topLeft()) * board_.devicePixelRatio(),
@@ -475,8 +499,7 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (board_.isNull() || !qFuzzyCompare(board_.devicePixelRatio(), devicePixelRatioF()))
-        rebuildBoard();
+    paintPending();
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

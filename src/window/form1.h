@@ -49,7 +49,7 @@ public:
     QLabel *label(game::Label which) const;
     QTimer *timer() const { return timer1_; }
     // The board as it stands: the picture and everything printed on it.
-    const QImage &board() const { return board_; }
+    const QImage &board();
     QPointF grabbedPoint() const { return {xx1_, yy1_}; }
 
     // game::Screen
@@ -87,11 +87,16 @@ private:
         QPointF at; // twips
         game::Colour colour;
         QString text;
-        bool operator==(const Printed &) const = default;
+        QRect area = {}; // what the text may cover, in pixels
+        bool sameAs(const Printed &o) const
+        {
+            return at == o.at && colour == o.colour && text == o.text;
+        }
     };
 
     void placeLabel(int index);
     void rebuildBoard();
+    void paintPending();
     void paintPrinted(QPainter &painter, const Printed &p);
     QRect printedRect(const Printed &p);
     const QFontMetricsF &printMetrics();
@@ -110,6 +115,7 @@ private:
     QFont printFont_;
     std::optional<QFontMetricsF> printMetrics_;
     std::vector<Printed> printed_; // since the last Cls, to rebuild the board at a new scale
+    std::size_t painted_ = 0;      // how many of printed_ the board image holds
     game::Colour foreColour_ = 0x8000000D;
     double currentX_ = 0;
     double currentY_ = 0;

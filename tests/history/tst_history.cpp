@@ -53,6 +53,7 @@ private slots:
     void spacesBeforeAFieldAreSkipped();
     void deleteFollowsTheOpenFileRule();
     void deleteLeavesDirectoriesAlone();
+    void startOverLeavesOnlyTheNewRecord();
     void malformedContentIsAFileError_data();
     void malformedContentIsAFileError();
     void unwritableFolderIsAFileError();
@@ -174,6 +175,30 @@ void HistoryTest::deleteLeavesDirectoriesAlone()
     HistoryFile file(path());
     QVERIFY(!file.remove());
     QVERIFY(QFileInfo(path()).isDir());
+}
+
+void HistoryTest::startOverLeavesOnlyTheNewRecord()
+{
+    HistoryFile file(path());
+    QVERIFY_THROWS_EXCEPTION(FileError, file.startOver(recordOf("1234567890")));
+    QVERIFY2(!QFile::exists(path()), "a missing file is not created");
+    for (int i = 0; i < 9; ++i)
+        file.appendRecord(recordOf(QString(10, QChar(u'0' + i))));
+    Record longest;
+    longest.fill(QString::fromUtf8("😀"));
+    file.appendRecord(longest);
+    file.openForReading();
+    QVERIFY_THROWS_EXCEPTION(FileError, file.startOver(recordOf("1234567890")));
+    file.closeAll();
+    file.startOver(Record{});
+    QCOMPARE(contents(path()), HistoryFile::encode(Record{}));
+    file.startOver(longest);
+    QCOMPARE(contents(path()), HistoryFile::encode(longest));
+    file.appendRecord(recordOf("1234567890"));
+    file.openForReading();
+    QCOMPARE(file.readRecord(), longest);
+    QCOMPARE(file.readRecord(), recordOf("1234567890"));
+    QVERIFY(file.atEnd());
 }
 
 void HistoryTest::malformedContentIsAFileError_data()
