@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 using fuzz::check;
 using history::FileError;
@@ -27,24 +28,44 @@ const QString &scratchPath()
 void write(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
+    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+              file.write(bytes) == bytes.size(),
           "the scratch file can be written");
 }
 
-// Strict: a byte order mark is a character here, and a bad sequence is an error.
-bool isUtf8(QByteArrayView bytes)
+// Strict, and a byte order mark is a character: QString::fromUtf8 drops one at the start.
+QString decoded(QByteArrayView bytes, bool &valid)
 {
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QString ignored = decoder.decode(bytes);
-    return !decoder.hasError();
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    const QString text = utf8.decode(bytes);
+    valid = !utf8.hasError();
+    return text;
 }
 
-qsizetype codePoints(const QString &text) { return text.toUcs4().size(); }
+bool isUtf8(QByteArrayView bytes)
+{
+    bool valid = false;
+    decoded(bytes, valid);
+    return valid;
+}
+
+// Not QString::fromUcs4, which drops a byte order mark.
+QString codePoint(char32_t c)
+{
+    QString s;
+    if (QChar::requiresSurrogates(c)) {
+        s += QChar(QChar::highSurrogate(c));
+        s += QChar(QChar::lowSurrogate(c));
+    } else {
+        s += QChar(char16_t(c));
+    }
+    return s;
+}
 
 // The line as the writer would have made it: the reader skips spaces before a field, that is at
 // the start or after a separating comma (a comma inside a field is always followed by a quote).
-QByteArray withoutSkippedSpaces(const QByteArray &line)
+QByteArray withoutSkippedSpaces(QByteArrayView line)
 {
     QByteArray out;
     bool skipping = true;
@@ -57,6 +78,38 @@ QByteArray withoutSkippedSpaces(const QByteArray &line)
     return out;
 }
 
+// The record whose encoding is exactly `line`, if the game can write that line at all. A field
+// is empty when its quotes close at once, or else one code point.
+std::optional<Record> asWritten(QByteArrayView line)
+{
+    bool valid = false;
+    const QList<uint> s = decoded(line, valid).toUcs4();
+    if (!valid)
+        return std::nullopt;
+    Record record;
+    qsizetype pos = 0;
+    auto at = [&](qsizetype i) { return i < s.size() ? s[i] : 0u; };
+    for (int i = 0; i < history::fieldCount; ++i) {
+        const bool last = i + 1 == history::fieldCount;
+        auto closes = [&](qsizetype q) {
+            return at(q) == '"' &&
+                   (last ? at(q + 1) == '\r' && at(q + 2) == '\n' : at(q + 1) == ',');
+        };
+        if (at(pos) != '"')
+            return std::nullopt;
+        ++pos;
+        if (!closes(pos)) {
+            if (pos >= s.size() || !closes(pos + 1))
+                return std::nullopt;
+            record[i] = codePoint(s[pos++]);
+        }
+        pos += last ? 3 : 2;
+    }
+    if (pos != s.size() || HistoryFile::encode(record) != line)
+        return std::nullopt;
+    return record;
+}
+
 void readWhatever(const QByteArray &bytes)
 {
     const QString &path = scratchPath();
@@ -65,30 +118,27 @@ void readWhatever(const QByteArray &bytes)
     file.openForReading();
     qsizetype offset = 0;
     for (;;) {
-        check(file.atEnd() == (offset == bytes.size()), "atEnd exactly when every byte has been read");
+        check(file.atEnd() == (offset == bytes.size()),
+              "atEnd exactly when every byte has been read");
         if (file.atEnd())
             break;
+        // CR LF stands only at the end of a record the game writes; a lone LF may be in a box.
+        const qsizetype end = bytes.indexOf("\r\n", offset);
+        const QByteArrayView line =
+            QByteArrayView(bytes).sliced(offset, (end < 0 ? bytes.size() : end + 2) - offset);
         Record record;
         try {
             record = file.readRecord();
         } catch (const FileError &) {
+            check(!asWritten(line), "every line the game can write is read");
             break;
         }
-        const qsizetype newline = bytes.indexOf('\n', offset);
-        check(newline >= 0, "a record read ends with a line feed");
-        const QByteArray line = bytes.sliced(offset, newline + 1 - offset);
-        offset = newline + 1;
-        check(line.endsWith("\r\n") && line.size() <= 71, "a record read is one short line");
-
-        if (!isUtf8(line)) {
-            check(fuzz::tolerated("loose-utf8"), "only UTF-8 is read as a record");
-            continue;
-        }
-        for (const QString &field : record)
-            check(codePoints(field) <= 1, "a field read holds at most one character");
-        const bool same = HistoryFile::encode(record) == withoutSkippedSpaces(line);
-        check(same || (line.contains("\xEF\xBB\xBF") && fuzz::tolerated("bom")),
-              "a record read re-encodes to the bytes it came from");
+        offset += line.size();
+        check(line.endsWith("\r\n"), "a record read ends with CR LF");
+        check(isUtf8(line), "only UTF-8 is read as a record");
+        const std::optional<Record> written = asWritten(withoutSkippedSpaces(line));
+        check(written.has_value(), "only lines the game can write, spaces aside, are read");
+        check(record == *written, "a record read is the one its line encodes");
     }
 }
 
@@ -98,27 +148,17 @@ Record recordFrom(const std::uint8_t *data, std::size_t size)
 {
     const unsigned empty = (size > 0 ? data[0] : 0u) | (size > 1 ? data[1] : 0u) << 8;
     const std::size_t skip = size < 2 ? size : 2;
-    const QList<uint> text = QString::fromUtf8(reinterpret_cast<const char *>(data + skip),
-                                               qsizetype(size - skip)).toUcs4();
+    bool valid = false;
+    const QList<uint> text =
+        decoded(QByteArrayView(data + skip, qsizetype(size - skip)), valid).toUcs4();
     Record record;
     qsizetype next = 0;
     for (int i = 0; i < history::fieldCount; ++i) {
         if (!(empty & (1u << i)) && next < text.size()) {
-            const char32_t c = text[next++];
-            record[i] = QString::fromUcs4(&c, 1);
+            record[i] = codePoint(text[next++]);
         }
     }
     return record;
-}
-
-bool toleratedIn(const Record &record)
-{
-    for (const QString &field : record) {
-        if ((field == u"\n" && fuzz::tolerated("newline")) ||
-            (field == QChar(0xFEFF) && fuzz::tolerated("bom")))
-            return true;
-    }
-    return false;
 }
 
 void roundTrip(const Record &record)
@@ -137,8 +177,17 @@ void roundTrip(const Record &record)
     } catch (const FileError &) {
     }
     file.closeAll();
-    check(same || toleratedIn(record) || toleratedIn(next),
-          "records written come back equal, and nothing after them");
+    check(same, "records written come back equal, and nothing after them");
+
+    bool alone = false;
+    try {
+        file.startOver(record);
+        file.openForReading();
+        alone = file.readRecord() == record && file.atEnd();
+    } catch (const FileError &) {
+    }
+    file.closeAll();
+    check(alone, "starting over leaves its record alone in the file");
 }
 
 } // namespace

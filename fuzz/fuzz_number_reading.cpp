@@ -66,6 +66,13 @@ void exercise(const QString &text)
         check(values::numberReading(QStringView(text).first(hash)) == read,
               "numberReading reads only the leading number");
 
+    // Outside the &H and &O forms, D reads as an exponent letter just like E.
+    if (!text.contains(u'&')) {
+        QString withE = text;
+        withE.replace(u'd', u'e').replace(u'D', u'E');
+        check(values::numberReading(withE) == read, "D and E read alike");
+    }
+
     const auto period = values::strictConversion(text, Locale::period());
     const auto comma = values::strictConversion(text, Locale::comma());
     check(values::strictConversion(fuzz::swappedSeparators(text), Locale::comma()) == period,

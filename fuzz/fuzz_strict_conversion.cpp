@@ -14,7 +14,10 @@ using values::Locale;
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 int digitValue(QChar c, int radix)
 {

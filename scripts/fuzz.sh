@@ -4,7 +4,6 @@
 # fuzz/corpus/TARGET and keeps what earlier runs found. Fails when any target finds a crash.
 #   FUZZ_JOBS=N          N processes per target (libFuzzer -fork=N)
 #   FUZZ_FLAGS="..."     more libFuzzer flags, e.g. -runs=10000000
-#   VARNOK_FUZZ_TOLERATE reported findings to look past (see docs/reliability.md)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-fuzz
@@ -25,6 +24,10 @@ fi
 cmake --build "$build" --target "${targets[@]}"
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# The history target writes a file per input: much faster on tmpfs.
+if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 fork=()
 [ -n "${FUZZ_JOBS:-}" ] && fork=(-fork="$FUZZ_JOBS")
 status=0
