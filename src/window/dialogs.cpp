@@ -2,7 +2,6 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPointer>
 
 namespace window {
 
