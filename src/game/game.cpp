@@ -145,37 +145,34 @@ void Game::guessTurn()
         for (int i = 0; i < boxCount; ++i)
             guess[i] = screen_.boxText(i);
         history_.appendRecord(guess);
-        for (;;) {
-            int row = 0;
-            history_.openForReading();
-            bool restart = false;
-            while (!restart) {
-                if (history_.atEnd()) {
-                    history_.closeAll();
-                    for (int i = 0; i < boxCount; ++i)
-                        screen_.setBoxText(i, QString());
-                    screen_.focusBox(0);
-                    return;
-                }
-                const history::Record record = history_.readRecord();
-                bool all = true;
-                for (int i = 0; i < boxCount && all; ++i)
-                    all = matches(i, record[i]);
-                if (all) {
-                    win();
-                    return;
-                }
-                if (++row > boardRows) {
-                    // The board is full: start it and the history again with this guess,
-                    // still in the boxes.
-                    screen_.cls();
-                    history_.closeAll();
-                    history_.startOver(guess);
-                    restart = true;
-                    continue;
-                }
-                drawRow(row, record);
+        history_.openForReading();
+        for (int row = 0;;) {
+            if (history_.atEnd()) {
+                history_.closeAll();
+                for (int i = 0; i < boxCount; ++i)
+                    screen_.setBoxText(i, QString());
+                screen_.focusBox(0);
+                return;
             }
+            const history::Record record = history_.readRecord();
+            bool all = true;
+            for (int i = 0; i < boxCount && all; ++i)
+                all = matches(i, record[i]);
+            if (all) {
+                win();
+                return;
+            }
+            if (++row > boardRows) {
+                // The board is full: start it and the history again with this guess, still in
+                // the boxes.
+                screen_.cls();
+                history_.closeAll();
+                history_.startOver(guess);
+                history_.openForReading();
+                row = 0;
+                continue;
+            }
+            drawRow(row, record);
         }
     } catch (const history::FileError &e) {
         history_.closeAll();

@@ -58,12 +58,7 @@ void HistoryFile::appendRecord(const Record &record)
     QFile file(path_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         fail(file.errorString());
-    const QByteArray bytes = encode(record);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        fail(file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        fail(file.errorString());
+    write(file, record, false);
 }
 
 void HistoryFile::startOver(const Record &record)
@@ -73,8 +68,14 @@ void HistoryFile::startOver(const Record &record)
     QFile file(path_);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         fail(file.errorString());
+    write(file, record, true);
+}
+
+void HistoryFile::write(QFile &file, const Record &record, bool cutAfter)
+{
     const QByteArray bytes = encode(record);
-    if (file.write(bytes) != bytes.size() || !file.resize(bytes.size()) || !file.flush())
+    if (file.write(bytes) != bytes.size() || (cutAfter && !file.resize(bytes.size())) ||
+        !file.flush())
         fail(file.errorString());
     file.close();
     if (file.error() != QFileDevice::NoError)

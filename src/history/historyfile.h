@@ -60,6 +60,9 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &reason) const;
+    // Writes one record where the open file stands, cutting the file after it when asked, and
+    // closes it.
+    void write(QFile &file, const Record &record, bool cutAfter);
 
     QString path_;
     std::unique_ptr<QFile> file_;
