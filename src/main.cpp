@@ -1,3 +1,4 @@
+#include "game/addedtexts.h"
 #include "window/application.h"
 #include "window/dialogs.h"
 #include "window/form1.h"
@@ -9,9 +10,7 @@
 int main(int argc, char *argv[])
 {
     if (!window::displayAvailable()) {
-        std::fputs("varnok: no display to open the game window on (DISPLAY and WAYLAND_DISPLAY "
-                   "are unset); start it from a desktop session.\n",
-                   stderr);
+        std::fputs(game::added::noDisplay, stderr);
         return 1;
     }
     QApplication app(argc, argv);

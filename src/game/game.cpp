@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "game/addedtexts.h"
 #include "game/texts.h"
 
 #include <QDir>
@@ -21,8 +22,7 @@ constexpr int printOffset = 111;
 
 QString errorReport(const history::FileError &e)
 {
-    return QStringLiteral("خطا در کار با فايل بازي:\n%1\n\n%2\n\nبازي بسته مي شود.")
-        .arg(QDir::toNativeSeparators(e.path()), e.reason());
+    return added::fileErrorReport.arg(QDir::toNativeSeparators(e.path()), e.reason());
 }
 
 } // namespace

@@ -10,6 +10,9 @@ namespace game {
 using Colour = std::uint32_t;
 constexpr Colour blue = 0xFF0000;
 constexpr Colour red = 0x0000FF;
+// System colours, named by index with the top bit set.
+constexpr Colour highlight = 0x8000000D;   // the selection highlight
+constexpr Colour activeTitle = 0x80000002; // the active title bar
 
 enum class Label { Label1, Label2, Label3 };
 enum class Line { Line1, Line2, Line3 };

@@ -1,6 +1,8 @@
 #include "window/form1.h"
 
+#include "game/addedtexts.h"
 #include "game/texts.h"
+#include "window/design.h"
 #include "window/dialogs.h"
 
 #include <QApplication>
@@ -24,34 +26,7 @@ namespace window {
 
 namespace {
 
-constexpr QSize windowSize{665, 487}; // 9975 x 7305 twips
-constexpr int boxTop = 2520;
-constexpr int boxWidth = 375;
-constexpr int boxHeight = 345;
-constexpr int firstBoxLeft = 1560;
-constexpr int boxPitch = 600;
-
-struct LabelDesign
-{
-    int left, top, width, height;
-};
-constexpr LabelDesign labelDesigns[3] = {
-    {4200, 480, 885, 435}, {3960, 960, 1140, 435}, {3300, 1440, 1800, 435}};
-
-struct LineDesign
-{
-    int x1, y1, x2, y2;
-    bool visible;
-};
-constexpr LineDesign lineDesigns[3] = {{3240, 2640, 5880, 2640, false},
-                                       {3840, 6840, 5400, 6840, false},
-                                       {5400, 480, 5400, 1680, true}};
-
-const char *const ordinals[game::boxCount] = {"اول", "دوم",  "سوم",  "چهارم", "پنجم",
-                                              "ششم", "هفتم", "هشتم", "نهم",   "دهم"};
-
-constexpr game::Colour highlightColour = 0x8000000D;
-constexpr game::Colour activeTitleColour = 0x80000002;
+constexpr QSize windowSize{design::windowWidth, design::windowHeight};
 
 int px(double twips)
 {
@@ -61,13 +36,17 @@ QRect pxRect(int left, int top, int width, int height)
 {
     return {px(left), px(top), px(width), px(height)};
 }
+QRect pxRect(const design::Rect &r)
+{
+    return pxRect(r.left, r.top, r.width, r.height);
+}
 
 // 9.75 and 14.25 points at 96 dpi, fixed in pixels as the window is.
-QFont fontOf(const char *family, int pixels, bool bold)
+QFont fontOf(const design::Font &design)
 {
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
+    QFont font(QString::fromLatin1(design.family));
+    font.setPixelSize(design.pixels);
+    font.setBold(design.bold);
     return font;
 }
 
@@ -106,7 +85,7 @@ private:
 class LineControl : public QWidget
 {
 public:
-    LineControl(const LineDesign &design, QWidget *parent) : QWidget(parent), design_(design)
+    LineControl(const design::Line &design, QWidget *parent) : QWidget(parent), design_(design)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         const int left = std::min(design.x1, design.x2);
@@ -131,7 +110,7 @@ protected:
     }
 
 private:
-    LineDesign design_;
+    design::Line design_;
     QColor colour_;
 };
 
@@ -139,7 +118,7 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
              values::Locale locale, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs),
       game_(std::make_unique<game::Game>(*this, std::move(surroundings), folder, locale)),
-      printFont_(fontOf("B Titr", 19, true))
+      printFont_(fontOf(design::printFont))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Varnok"));
@@ -147,12 +126,13 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    const QFont boxFont = fontOf("Tahoma", 13, false);
+    const QFont boxFont = fontOf(design::boxFont);
     const QColor highlight = palette().color(QPalette::Highlight);
     for (int i = 0; i < game::boxCount; ++i) {
         auto *box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("Text%1").arg(i + 1));
-        box->setGeometry(pxRect(firstBoxLeft + i * boxPitch, boxTop, boxWidth, boxHeight));
+        box->setGeometry(
+            pxRect(design::boxLeft(i), design::boxTop, design::boxWidth, design::boxHeight));
         box->setValidator(new OneCharacter(box));
         box->setAlignment(Qt::AlignCenter);
         box->setFont(boxFont);
@@ -160,9 +140,8 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
         p.setColor(QPalette::Base, highlight);
         p.setColor(QPalette::Text, Qt::black);
         box->setPalette(p);
-        box->setAccessibleName(QStringLiteral("خانه %1").arg(QString::fromUtf8(ordinals[i])));
-        box->setAccessibleDescription(
-            QStringLiteral("رقم %1 از ده رقم رمز؛ يک رقم از 0 تا 8").arg(i + 1));
+        box->setAccessibleName(game::added::boxName.arg(game::added::boxOrdinals[i]));
+        box->setAccessibleDescription(game::added::boxDescription.arg(i + 1));
         connect(box, &QLineEdit::textChanged, this, [this, i] { game_->boxChanged(i); });
         connect(box, &QLineEdit::returnPressed, this, [this] { command1_->click(); });
         boxes_[i] = box;
@@ -170,19 +149,19 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
 
     command1_ = new QPushButton(game::texts::guessButton, this);
     command1_->setObjectName(QStringLiteral("Command1"));
-    command1_->setGeometry(pxRect(7560, 2520, 1335, 345));
+    command1_->setGeometry(pxRect(design::command1));
     command1_->setFont(boxFont);
     // A plain window has no default button: Enter on the button is routed here, in the boxes
     // by their returnPressed.
     command1_->setDefault(true);
     command1_->setAutoDefault(true);
     command1_->setAccessibleName(game::texts::guessButton);
-    command1_->setAccessibleDescription(QStringLiteral("حدس نوشته شده در ده خانه را بفرست"));
+    command1_->setAccessibleDescription(game::added::buttonDescription);
     connect(command1_, &QPushButton::clicked, this, [this] { game_->guessTurn(); });
 
     const QString captions[3] = {game::texts::playerNameDesign, game::texts::guessCountDesign,
                                  game::texts::timeLeftDesign};
-    const QFont labelFont = fontOf("B Tabassom", 19, false);
+    const QFont labelFont = fontOf(design::labelFont);
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(captions[i], this);
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
@@ -196,20 +175,19 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
         label->installEventFilter(this);
         // Sized to their captions in start(): measuring Persian text loads its font, which
         // the first prompt should not wait for.
-        const LabelDesign &d = labelDesigns[i];
-        label->setGeometry(pxRect(d.left, d.top, d.width, d.height));
+        label->setGeometry(pxRect(design::labels[i]));
         labels_[i] = label;
     }
 
     for (int i = 0; i < 3; ++i) {
-        lines_[i] = new LineControl(lineDesigns[i], this);
+        lines_[i] = new LineControl(design::lines[i], this);
         lines_[i]->setObjectName(QStringLiteral("Line%1").arg(i + 1));
     }
-    lines_[2]->setColour(colourOf(activeTitleColour));
+    lines_[2]->setColour(colourOf(game::activeTitle));
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
-    timer1_->setInterval(1000);
+    timer1_->setInterval(design::timerInterval);
     timer1_->setTimerType(Qt::PreciseTimer);
     connect(timer1_, &QTimer::timeout, this, [this] { game_->countdownStep(); });
 
@@ -254,7 +232,7 @@ void Form1::placeLabel(int index)
     // Auto-sized and right-aligned: the right edge stays where the design puts it, so the
     // captions grow leftwards, as Persian text does.
     QLabel *l = labels_[index];
-    const LabelDesign &d = labelDesigns[index];
+    const design::Rect &d = design::labels[index];
     l->adjustSize();
     const int right = px(d.left + d.width);
     l->setGeometry(right - l->width(), px(d.top), l->width(), std::max(l->height(), px(d.height)));
@@ -262,9 +240,9 @@ void Form1::placeLabel(int index)
 
 QColor Form1::colourOf(game::Colour colour) const
 {
-    if (colour == highlightColour)
+    if (colour == game::highlight)
         return palette().color(QPalette::Highlight);
-    if (colour == activeTitleColour)
+    if (colour == game::activeTitle)
         return palette().color(QPalette::Active, QPalette::Highlight).darker(110);
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
@@ -288,7 +266,7 @@ void Form1::setBoxText(int box, const QString &text)
 
 int Form1::boxLeft(int box) const
 {
-    return firstBoxLeft + box * boxPitch;
+    return design::boxLeft(box);
 }
 
 void Form1::focusBox(int box)
@@ -357,7 +335,8 @@ void Form1::print(const QString &text)
     Printed p{{currentX_, currentY_}, foreColour_, text};
     // The game prints every row again each turn, at the same place in the same colour; the
     // image already holds it, and printing it over itself would only thicken its edges.
-    if (std::any_of(printed_.begin(), printed_.end(), [&](const Printed &o) { return o.sameAs(p); }))
+    if (std::any_of(printed_.begin(), printed_.end(),
+                    [&](const Printed &o) { return o.sameAs(p); }))
         return;
     p.area = printedRect(p);
     printed_.push_back(p);

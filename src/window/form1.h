@@ -2,6 +2,7 @@
 
 #include "game/game.h"
 #include "game/screen.h"
+#include "window/design.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -22,8 +23,7 @@ namespace window {
 class Dialogs;
 class LineControl;
 
-// Twips per pixel at 96 dpi: the unit the game's positions are given in.
-constexpr int twipsPerPixel = 15;
+using design::twipsPerPixel;
 
 // The game's one window: a frameless picture with ten one-character boxes, a button, three
 // labels, an accent line and the board that the guess turns print on.
@@ -116,7 +116,7 @@ private:
     std::optional<QFontMetricsF> printMetrics_;
     std::vector<Printed> printed_; // since the last Cls, to rebuild the board at a new scale
     std::size_t painted_ = 0;      // how many of printed_ the board image holds
-    game::Colour foreColour_ = 0x8000000D;
+    game::Colour foreColour_ = game::highlight;
     double currentX_ = 0;
     double currentY_ = 0;
     double xx1_ = 0;

@@ -47,15 +47,7 @@ void FakeScreen::focusBox(int box)
 
 int FakeScreen::lineY1(game::Line line) const
 {
-    switch (line) {
-    case game::Line::Line1:
-        return 2640;
-    case game::Line::Line2:
-        return 6840;
-    case game::Line::Line3:
-        break;
-    }
-    return 480;
+    return window::design::lines[static_cast<std::size_t>(line)].y1;
 }
 
 void FakeScreen::setLineColour(game::Line line, game::Colour colour)

@@ -2,6 +2,7 @@
 
 #include "game/game.h"
 #include "game/screen.h"
+#include "window/design.h"
 
 #include <QStringList>
 
@@ -44,9 +45,9 @@ public:
     std::array<QString, 3> captions;
     std::array<QString, game::boxCount> boxes;
     int focused = -1;
-    game::Colour line3Colour = 0x80000002;
+    game::Colour line3Colour = game::activeTitle;
     bool timerEnabled = false;
-    game::Colour foreColour = 0x8000000D;
+    game::Colour foreColour = game::highlight;
     double currentX = 0;
     double currentY = 0;
     std::vector<Printed> printed;
@@ -70,7 +71,7 @@ public:
     void setCaption(game::Label label, const QString &caption) override;
     QString boxText(int box) const override { return boxes.at(box); }
     void setBoxText(int box, const QString &text) override;
-    int boxLeft(int box) const override { return 1560 + 600 * box; }
+    int boxLeft(int box) const override { return window::design::boxLeft(box); }
     void focusBox(int box) override;
     int lineY1(game::Line line) const override;
     void setLineColour(game::Line line, game::Colour colour) override;
