@@ -2,6 +2,7 @@
 
 #include "game/addedtexts.h"
 #include "game/texts.h"
+#include "window/controls.h"
 #include "window/design.h"
 #include "window/dialogs.h"
 
@@ -15,12 +16,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QValidator>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace window {
 
@@ -50,75 +49,11 @@ QFont fontOf(const design::Font &design)
     return font;
 }
 
-// A box takes at most one character, counted in code points so that a character beyond the
-// Basic Multilingual Plane fits. Typing into a full box changes nothing; a paste into an
-// empty one, or over a selection, keeps its first character.
-class OneCharacter : public QValidator
-{
-public:
-    explicit OneCharacter(QLineEdit *box) : QValidator(box), box_(box)
-    {
-        connect(box, &QLineEdit::textChanged, this, [this](const QString &t) { accepted_ = t; });
-    }
-
-    State validate(QString &input, int &pos) const override
-    {
-        if (game::characterCount(input) <= 1)
-            return Acceptable;
-        if (!accepted_.isEmpty() && (input.startsWith(accepted_) || input.endsWith(accepted_)) &&
-            !box_->hasSelectedText())
-            return Invalid;
-        const int first = input[0].isHighSurrogate() && input.size() > 1 ? 2 : 1;
-        input.truncate(first);
-        pos = first;
-        return Acceptable;
-    }
-
-private:
-    QLineEdit *box_;
-    QString accepted_;
-};
-
 } // namespace
-
-// A line of the design: drawn one pixel wide when visible; the hidden ones only hold Y1.
-class LineControl : public QWidget
-{
-public:
-    LineControl(const design::Line &design, QWidget *parent) : QWidget(parent), design_(design)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        const int left = std::min(design.x1, design.x2);
-        const int top = std::min(design.y1, design.y2);
-        setGeometry(px(left), px(top), std::max(1, px(std::abs(design.x2 - design.x1)) + 1),
-                    std::max(1, px(std::abs(design.y2 - design.y1)) + 1));
-        setVisible(design.visible);
-    }
-    int y1() const { return design_.y1; }
-    void setColour(const QColor &colour)
-    {
-        colour_ = colour;
-        update();
-    }
-    QColor colour() const { return colour_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), colour_);
-    }
-
-private:
-    design::Line design_;
-    QColor colour_;
-};
 
 Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &folder,
              values::Locale locale, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs),
-      game_(std::make_unique<game::Game>(*this, std::move(surroundings), folder, locale)),
-      printFont_(fontOf(design::printFont))
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs), board_(*this)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Varnok"));
@@ -172,7 +107,8 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, Qt::black);
         label->setPalette(p);
-        label->installEventFilter(this);
+        // The labels take their own mouse events, which the game leaves alone.
+        label->setAttribute(Qt::WA_NoMousePropagation);
         // Sized to their captions in start(): measuring Persian text loads its font, which
         // the first prompt should not wait for.
         label->setGeometry(pxRect(design::labels[i]));
@@ -183,7 +119,7 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
         lines_[i] = new LineControl(design::lines[i], this);
         lines_[i]->setObjectName(QStringLiteral("Line%1").arg(i + 1));
     }
-    lines_[2]->setColour(colourOf(game::activeTitle));
+    lines_[2]->setColour(colourOf(game::activeTitle, palette()));
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -194,6 +130,9 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
     for (int i = 0; i + 1 < game::boxCount; ++i)
         setTabOrder(boxes_[i], boxes_[i + 1]);
     setTabOrder(boxes_[game::boxCount - 1], command1_);
+
+    // Last, once every control it drives stands.
+    game_ = std::make_unique<game::Game>(*this, std::move(surroundings), folder, locale);
 }
 
 Form1::~Form1() = default;
@@ -238,15 +177,6 @@ void Form1::placeLabel(int index)
     l->setGeometry(right - l->width(), px(d.top), l->width(), std::max(l->height(), px(d.height)));
 }
 
-QColor Form1::colourOf(game::Colour colour) const
-{
-    if (colour == game::highlight)
-        return palette().color(QPalette::Highlight);
-    if (colour == game::activeTitle)
-        return palette().color(QPalette::Active, QPalette::Highlight).darker(110);
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-}
-
 void Form1::setCaption(game::Label which, const QString &caption)
 {
     const int index = int(which);
@@ -281,7 +211,7 @@ int Form1::lineY1(game::Line line) const
 
 void Form1::setLineColour(game::Line line, game::Colour colour)
 {
-    lines_.at(std::size_t(line))->setColour(colourOf(colour));
+    lines_.at(std::size_t(line))->setColour(colourOf(colour, palette()));
 }
 
 void Form1::setTimerEnabled(bool enabled)
@@ -294,125 +224,29 @@ void Form1::setTimerEnabled(bool enabled)
 
 void Form1::setForeColour(game::Colour colour)
 {
-    foreColour_ = colour;
+    board_.setForeColour(colour);
 }
 void Form1::setCurrentX(double x)
 {
-    currentX_ = x;
+    board_.setCurrentX(x);
 }
 void Form1::setCurrentY(double y)
 {
-    currentY_ = y;
+    board_.setCurrentY(y);
 }
-
-const QFontMetricsF &Form1::printMetrics()
-{
-    // Made at the first print, so that the font is not looked up before the window is needed.
-    if (!printMetrics_)
-        printMetrics_.emplace(printFont_);
-    return *printMetrics_;
-}
-
-QRect Form1::printedRect(const Printed &p)
-{
-    const QFontMetricsF &metrics = printMetrics();
-    const QPointF topLeft = p.at / twipsPerPixel;
-    // Generous, for glyphs that reach past their advance.
-    return QRectF(topLeft, QSizeF(metrics.horizontalAdvance(p.text), metrics.height()))
-        .toAlignedRect()
-        .adjusted(-int(metrics.height()), -2, int(metrics.height()), 2);
-}
-
-void Form1::paintPrinted(QPainter &painter, const Printed &p)
-{
-    painter.setPen(colourOf(p.colour));
-    const QPointF topLeft = p.at / twipsPerPixel;
-    painter.drawText(topLeft + QPointF(0, printMetrics().ascent()), p.text);
-}
-
 void Form1::print(const QString &text)
 {
-    Printed p{{currentX_, currentY_}, foreColour_, text};
-    // The game prints every row again each turn, at the same place in the same colour; the
-    // image already holds it, and printing it over itself would only thicken its edges.
-    if (std::any_of(printed_.begin(), printed_.end(),
-                    [&](const Printed &o) { return o.sameAs(p); }))
-        return;
-    p.area = printedRect(p);
-    printed_.push_back(p);
-    // Painted into the board with the rest of the turn's prints, before the next paint.
-    update(p.area);
+    board_.print(text);
 }
-
-void Form1::paintPending()
-{
-    if (board_.isNull() || !qFuzzyCompare(board_.devicePixelRatio(), devicePixelRatioF())) {
-        rebuildBoard();
-        return;
-    }
-    if (painted_ == printed_.size())
-        return;
-    QPainter painter(&board_);
-    painter.setFont(printFont_);
-    for (; painted_ < printed_.size(); ++painted_)
-        paintPrinted(painter, printed_[painted_]);
-}
-
-const QImage &Form1::board()
-{
-    paintPending();
-    return board_;
-}
-
 void Form1::cls()
 {
-    if (!board_.isNull() && !printed_.empty()) {
-        // Put back the bare picture where something was printed, rather than all of it.
-        QRect dirty;
-        for (const Printed &p : printed_)
-            dirty |= p.area;
-        dirty &= rect();
-        const qreal ratio = board_.devicePixelRatio();
-        const QRect pixels = QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio)
-                                 .toAlignedRect()
-                                 .intersected(board_.rect());
-        const qsizetype bytes = qsizetype(pixels.width()) * 4;
-        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-            std::memcpy(board_.scanLine(y) + pixels.left() * 4,
-                        bare_.constScanLine(y) + pixels.left() * 4, std::size_t(bytes));
-        update(dirty);
-    }
-    printed_.clear();
-    painted_ = 0;
-}
-
-void Form1::rebuildBoard()
-{
-    const qreal ratio = devicePixelRatioF();
-    if (bare_.isNull() || !qFuzzyCompare(bare_.devicePixelRatio(), ratio)) {
-        const QImage picture(QStringLiteral(":/varnok/background.jpg"));
-        bare_ = QImage(windowSize * ratio, QImage::Format_RGB32);
-        bare_.setDevicePixelRatio(ratio);
-        bare_.fill(palette().color(QPalette::Window));
-        QPainter painter(&bare_);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size())), picture);
-    }
-    board_ = bare_.copy();
-    QPainter painter(&board_);
-    painter.setFont(printFont_);
-    for (const Printed &p : printed_)
-        paintPrinted(painter, p);
-    painted_ = printed_.size();
+    board_.cls();
 }
 
 void Form1::paintEvent(QPaintEvent *event)
 {
-    paintPending();
     QPainter painter(this);
-    painter.drawImage(event->rect(), board_,
-                      QRectF(QPointF(event->rect().topLeft()) * board_.devicePixelRatio(),
-                             QSizeF(event->rect().size()) * board_.devicePixelRatio()));
+    board_.paint(painter, event->rect());
 }
 
 QString Form1::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
@@ -478,22 +312,8 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    paintPending();
-}
-
-bool Form1::eventFilter(QObject *watched, QEvent *event)
-{
-    // The labels take their own mouse events, which the game leaves alone.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-        return true;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+    // Ready before the first paint, so that showing the window waits for nothing.
+    board_.image();
 }
 
 } // namespace window

@@ -2,16 +2,13 @@
 
 #include "game/game.h"
 #include "game/screen.h"
+#include "window/board.h"
 #include "window/design.h"
 
-#include <QFontMetricsF>
-#include <QImage>
 #include <QWidget>
 
 #include <array>
 #include <memory>
-#include <optional>
-#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -48,8 +45,8 @@ public:
     QPushButton *button() const { return command1_; }
     QLabel *label(game::Label which) const;
     QTimer *timer() const { return timer1_; }
-    // The board as it stands: the picture and everything printed on it.
-    const QImage &board();
+    // The picture and everything the game printed on it.
+    Board &board() { return board_; }
     QPointF grabbedPoint() const { return {xx1_, yy1_}; }
 
     // game::Screen
@@ -79,28 +76,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Printed
-    {
-        QPointF at; // twips
-        game::Colour colour;
-        QString text;
-        QRect area = {}; // what the text may cover, in pixels
-        bool sameAs(const Printed &o) const
-        {
-            return at == o.at && colour == o.colour && text == o.text;
-        }
-    };
-
     void placeLabel(int index);
-    void rebuildBoard();
-    void paintPending();
-    void paintPrinted(QPainter &painter, const Printed &p);
-    QRect printedRect(const Printed &p);
-    const QFontMetricsF &printMetrics();
-    QColor colourOf(game::Colour colour) const;
 
     Dialogs &dialogs_;
     std::unique_ptr<game::Game> game_;
@@ -110,15 +88,9 @@ private:
     std::array<LineControl *, 3> lines_{};
     QTimer *timer1_ = nullptr;
 
-    QImage board_;
-    QImage bare_; // the picture alone, at the board's scale
-    QFont printFont_;
-    std::optional<QFontMetricsF> printMetrics_;
-    std::vector<Printed> printed_; // since the last Cls, to rebuild the board at a new scale
-    std::size_t painted_ = 0;      // how many of printed_ the board image holds
-    game::Colour foreColour_ = game::highlight;
-    double currentX_ = 0;
-    double currentY_ = 0;
+    Board board_;
+    // Where the last mouse press on the window's surface was, in twips: the grabbed point
+    // that a drag keeps under the pointer.
     double xx1_ = 0;
     double yy1_ = 0;
     bool closed_ = false;

@@ -109,7 +109,7 @@ void BadInputTest::eachBoxReadsWritesAndDraws()
 
     FormFixture f(code);
     QVERIFY(f.start());
-    const QImage before = f.form->board().copy();
+    const QImage before = f.form->board().image().copy();
     const QString kept = firstCharacter(input);
 
     for (int i = 0; i < game::boxCount; ++i) {
@@ -147,7 +147,7 @@ void BadInputTest::eachBoxReadsWritesAndDraws()
     }
 
     // Read as the number reading says: blue exactly where it equals the hidden digit.
-    const QImage board = f.form->board();
+    const QImage board = f.form->board().image();
     for (int i : {zeroBox, fiveBox}) {
         const bool blue = numberReading(kept) == code[i].digitValue();
         const CellPixels cell = cellPixels(board, before, boardCell(*f.form, 1, i));

@@ -503,7 +503,7 @@ void FileFaultsTest::wellFormedRecordAppended()
     QFETCH(QStringList, fields);
     SandboxedGame f;
     QVERIFY(f.start());
-    const QImage before = f.form->board().copy();
+    const QImage before = f.form->board().image().copy();
     f.guess(QStringLiteral("1111111111"));
     verifyTurnWent(f, 1);
     if (QTest::currentTestFailed())
@@ -527,7 +527,7 @@ void FileFaultsTest::wellFormedRecordAppended()
     QCOMPARE(file.readRecord(), record);
 
     // Drawn as board row 2, each field in the colour its reading gives.
-    const QImage board = f.form->board();
+    const QImage board = f.form->board().image();
     for (int i = 0; i < game::boxCount; ++i) {
         const bool blue = values::numberReading(fields[i]) == f.code[i].digitValue();
         const CellPixels cell = cellPixels(board, before, boardCell(*f.form, 2, i));

@@ -345,14 +345,14 @@ void Form1Test::boardShowsBlueAndRedWhereTheGameSays()
 {
     FormFixture f(QStringLiteral("1234567801"));
     QVERIFY(f.start());
-    const QImage bare = f.form->board().copy();
+    const QImage bare = f.form->board().image().copy();
     for (int i = 0; i < 10; ++i)
         QCOMPARE(countColour(bare, glyphArea(1, i), true) +
                      countColour(bare, glyphArea(1, i), false),
                  0);
     f.type("1200000000"); // 1, 2 and the 0 under the ninth hidden 0 are right
     f.type("8888888888"); // only the eighth is right
-    const QImage board = f.form->board();
+    const QImage board = f.form->board().image();
     const bool right1[10] = {true, true, false, false, false, false, false, false, true, false};
     for (int i = 0; i < 10; ++i) {
         const QRect r1 = glyphArea(1, i);
@@ -383,8 +383,8 @@ void Form1Test::boardSurvivesRepaintsAndStaysCrispAtDoubleScale()
     // At twice the pixels the board is drawn at its own resolution, not scaled up.
     if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2)
         QCOMPARE(f.form->devicePixelRatioF(), 2.0);
-    QCOMPARE(f.form->board().devicePixelRatio(), f.form->devicePixelRatioF());
-    QCOMPARE(f.form->board().size(), QSize(665, 487) * f.form->devicePixelRatioF());
+    QCOMPARE(f.form->board().image().devicePixelRatio(), f.form->devicePixelRatioF());
+    QCOMPARE(f.form->board().image().size(), QSize(665, 487) * f.form->devicePixelRatioF());
 }
 
 void Form1Test::ninthGuessClearsTheBoard()
@@ -393,7 +393,7 @@ void Form1Test::ninthGuessClearsTheBoard()
     QVERIFY(f.start());
     for (int turn = 1; turn <= 9; ++turn)
         f.type(QString(10, QChar(u'0' + turn % 8 + 1)));
-    const QImage board = f.form->board();
+    const QImage board = f.form->board().image();
     QVERIFY(countColour(board, glyphArea(1, 0), false) > 10);
     for (int row = 2; row <= 8; ++row)
         QCOMPARE(countColour(board, glyphArea(row, 0), false), 0);
@@ -402,7 +402,7 @@ void Form1Test::ninthGuessClearsTheBoard()
     QVERIFY(fresh.start());
     const qreal r = board.devicePixelRatio();
     const QRect below(QPoint(0, 230) * r, QPoint(664, 486) * r);
-    QCOMPARE(board.copy(below), fresh.form->board().copy(below));
+    QCOMPARE(board.copy(below), fresh.form->board().image().copy(below));
 }
 
 void Form1Test::winFromTheTenthCharacterClosesSafely()

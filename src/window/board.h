@@ -1,0 +1,93 @@
+#pragma once
+
+#include "game/screen.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+#include <QRect>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QPalette;
+class QWidget;
+
+namespace window {
+
+// A game colour as the screen shows it: blue and red as they are, the system colours from the
+// palette.
+QColor colourOf(game::Colour colour, const QPalette &palette);
+
+// The drawing surface the guess turns print on: the background picture with the prints since
+// the last Cls, over the whole of its window.
+//
+// - A print stays until Cls. It survives repaints, and a change of the window's scale: the
+//   image is then painted afresh, from the picture and the list of prints, at the new device
+//   pixel ratio, so text stays crisp.
+// - A print identical to one already there (same place, colour and text) changes nothing: the
+//   game prints every row again each turn, and printing over itself would thicken its edges.
+// - Cls puts back the bare picture and empties the list.
+// - prints() is what stands on the board, in the order printed; it is what the pixels show.
+class Board : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Print
+    {
+        QPointF at; // the text's top-left corner, in twips
+        game::Colour colour;
+        QString text;
+        bool operator==(const Print &) const = default;
+    };
+
+    // Paints over `surface`, which it asks to repaint where a print lands.
+    explicit Board(QWidget &surface);
+
+    // The pen: Print puts a text's top-left corner at the current position in the fore colour.
+    void setForeColour(game::Colour colour) { foreColour_ = colour; }
+    void setCurrentX(double twips) { currentX_ = twips; }
+    void setCurrentY(double twips) { currentY_ = twips; }
+    void print(const QString &text);
+    void cls();
+
+    std::vector<Print> prints() const;
+    // The picture and every print, at the surface's device pixel ratio.
+    const QImage &image();
+    // Draws the board under `area`, in the surface's pixels.
+    void paint(QPainter &painter, const QRect &area);
+
+signals:
+    // After a print that changed the board, and after Cls.
+    void changed();
+
+private:
+    struct Entry
+    {
+        Print print;
+        QRect area; // what the text may cover, in the surface's pixels
+    };
+
+    void paintPending();
+    void rebuild();
+    void paintEntry(QPainter &painter, const Entry &e);
+    QRect areaOf(const Print &p);
+    const QFontMetricsF &metrics();
+
+    QWidget &surface_;
+    QImage image_;
+    QImage bare_; // the picture alone, at the image's scale
+    QFont font_;
+    std::optional<QFontMetricsF> metrics_;
+    std::vector<Entry> entries_;
+    std::size_t painted_ = 0; // how many of entries_ the image holds
+    game::Colour foreColour_ = game::highlight;
+    double currentX_ = 0;
+    double currentY_ = 0;
+};
+
+} // namespace window
