@@ -1,7 +1,8 @@
 // bench_countdown [LIMIT]: a real Form1 on the offscreen platform, started with a time limit
 // of LIMIT seconds (10 unless told); prints when each countdown caption and the time-out
 // message came, in milliseconds from the window's show, against where they are due.
-#include "scripteddialogs.h"
+#include "support/codedraws.h"
+#include "support/scripteddialogs.h"
 
 #include "game/texts.h"
 #include "window/application.h"
@@ -56,17 +57,14 @@ int main(int argc, char *argv[])
     const int seconds = limit.toInt();
 
     QTemporaryDir dir;
-    BenchDialogs dialogs;
-    game::Surroundings s;
-    s.seed = [] {};
-    s.draw = [] { return 0.1f; };
-    s.environment = [](const QString &) { return QString(); };
-    TimedForm form(dialogs, s, dir.path(), values::Locale::period());
+    ScriptedDialogs dialogs;
+    TimedForm form(dialogs, drawing(QStringLiteral("0000000000")), dir.path(),
+                   values::Locale::period());
     dialogs.answers = {QStringLiteral("Ali"), limit};
     dialogs.outOfAnswers = [&form] { form.requestClose(); };
     double message = -1;
-    dialogs.onMessage = [&](const QString &text) {
-        if (text == game::texts::timeUp && message < 0)
+    dialogs.duringMessage = [&] {
+        if (dialogs.messages.back().text == game::texts::timeUp && message < 0)
             message = form.clock.nsecsElapsed() / 1e6;
     };
     if (!form.start()) {

@@ -1,7 +1,8 @@
 // The guess turn of a real Form1 on the offscreen platform, and its parts: the history file,
 // the drawing and the boxes. Each benchmark also reports the median of its single iterations
 // (median_ms), since a mean hides the outliers of a shared machine.
-#include "scripteddialogs.h"
+#include "support/codedraws.h"
+#include "support/scripteddialogs.h"
 
 #include "history/historyfile.h"
 #include "window/application.h"
@@ -32,8 +33,8 @@ history::Record guess(int n)
 {
     history::Record r;
     for (int i = 0; i < history::fieldCount; ++i)
-        r[i] = i + 1 == history::fieldCount ? QStringLiteral("9")
-                                            : QString(QChar(u'0' + (n + i) % 9));
+        r[i] =
+            i + 1 == history::fieldCount ? QStringLiteral("9") : QString(QChar(u'0' + (n + i) % 9));
     return r;
 }
 
@@ -57,7 +58,10 @@ class Samples
 {
 public:
     void begin() { start_ = Clock::now(); }
-    void end() { ms_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start_).count()); }
+    void end()
+    {
+        ms_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start_).count());
+    }
     void report(benchmark::State &state)
     {
         if (ms_.empty())
@@ -83,20 +87,29 @@ public:
     bool on = false;
     double ms[Kinds] = {};
 
-    void print(const QString &text) override { timed(Print, [&] { Form1::print(text); }); }
-    void cls() override { timed(Cls, [&] { Form1::cls(); }); }
+    void print(const QString &text) override
+    {
+        timed(Print, [&] { Form1::print(text); });
+    }
+    void cls() override
+    {
+        timed(Cls, [&] { Form1::cls(); });
+    }
     void setBoxText(int box, const QString &text) override
     {
         timed(Boxes, [&] { Form1::setBoxText(box, text); });
     }
-    void focusBox(int box) override { timed(Boxes, [&] { Form1::focusBox(box); }); }
+    void focusBox(int box) override
+    {
+        timed(Boxes, [&] { Form1::focusBox(box); });
+    }
     void setCaption(game::Label label, const QString &caption) override
     {
         timed(Caption, [&] { Form1::setCaption(label, caption); });
     }
 
 private:
-    template<typename F> void timed(Kind kind, F &&call)
+    template <typename F> void timed(Kind kind, F &&call)
     {
         if (!on || depth_++ == 0) {
             call();
@@ -116,18 +129,14 @@ private:
 struct Board
 {
     QTemporaryDir dir;
-    BenchDialogs dialogs;
+    ScriptedDialogs dialogs;
     std::unique_ptr<ProfiledForm> form;
 
     Board()
     {
-        game::Surroundings s;
-        s.seed = [] {};
-        s.draw = [n = 0]() mutable {
-            return (hiddenCode.at(n++ % hiddenCode.size()).digitValue() + 0.5f) / 9.0f;
-        };
-        s.environment = [](const QString &) { return QStringLiteral("C:\\Users\\Sara"); };
-        form = std::make_unique<ProfiledForm>(dialogs, s, dir.path(), values::Locale::period());
+        form = std::make_unique<ProfiledForm>(
+            dialogs, drawing(hiddenCode, QStringLiteral("C:\\Users\\Sara")), dir.path(),
+            values::Locale::period());
         dialogs.answers = {QStringLiteral("Ali"), QStringLiteral("300")};
         dialogs.outOfAnswers = [this] { form->requestClose(); };
         if (!form->start())
@@ -217,13 +226,31 @@ void turnBreakdown(benchmark::State &state, int recordsBefore)
     state.counters["rest_ms"] = (total - parts) / n;
 }
 
-void BM_TurnEighthRowBreakdown(benchmark::State &state) { turnBreakdown(state, 7); }
-void BM_TurnRestartBreakdown(benchmark::State &state) { turnBreakdown(state, 8); }
+void BM_TurnEighthRowBreakdown(benchmark::State &state)
+{
+    turnBreakdown(state, 7);
+}
+void BM_TurnRestartBreakdown(benchmark::State &state)
+{
+    turnBreakdown(state, 8);
+}
 
-void BM_TurnEighthRow(benchmark::State &state) { turn(state, 7, false); }
-void BM_TurnEighthRowPainted(benchmark::State &state) { turn(state, 7, true); }
-void BM_TurnRestart(benchmark::State &state) { turn(state, 8, false); }
-void BM_TurnRestartPainted(benchmark::State &state) { turn(state, 8, true); }
+void BM_TurnEighthRow(benchmark::State &state)
+{
+    turn(state, 7, false);
+}
+void BM_TurnEighthRowPainted(benchmark::State &state)
+{
+    turn(state, 7, true);
+}
+void BM_TurnRestart(benchmark::State &state)
+{
+    turn(state, 8, false);
+}
+void BM_TurnRestartPainted(benchmark::State &state)
+{
+    turn(state, 8, true);
+}
 
 // The history's share of a turn: append one record to `records - 1`, then read all back.
 void BM_HistoryAppendRead(benchmark::State &state)

@@ -1,4 +1,5 @@
 #include "history/historyfile.h"
+#include "support/recordbytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,14 +11,6 @@ using history::HistoryFile;
 using history::Record;
 
 namespace {
-
-Record recordOf(const QString &chars)
-{
-    Record r;
-    for (int i = 0; i < history::fieldCount && i < chars.size(); ++i)
-        r[i] = chars.mid(i, 1);
-    return r;
-}
 
 QByteArray contents(const QString &path)
 {
@@ -219,7 +212,8 @@ void HistoryTest::malformedContentIsAFileError_data()
     QTest::newRow("spaces without end") << QByteArray(100000, ' ');
     QTest::newRow("blank line") << QByteArray("\r\n");
     QTest::newRow("a stray continuation byte") << good.left(good.size() - 4) + "\x80\"\r\n";
-    QTest::newRow("a lead byte before letters") << good.left(good.size() - 4) + "\xF0" "ab\"\r\n";
+    QTest::newRow("a lead byte before letters") << good.left(good.size() - 4) + "\xF0"
+                                                                                "ab\"\r\n";
 }
 
 void HistoryTest::malformedContentIsAFileError()

@@ -1,5 +1,6 @@
-#include "boardprobe.h"
-#include "window/formfixture.h"
+#include "support/boardprobe.h"
+#include "support/formfixture.h"
+#include "support/recordbytes.h"
 
 #include "game/texts.h"
 #include "history/historyfile.h"
@@ -132,13 +133,10 @@ void BadInputTest::eachBoxReadsWritesAndDraws()
     QVERIFY(f.dialogs.errors.empty());
 
     // Written intact: the bytes and the reader agree on every field.
-    QByteArray line;
     history::Record expected;
-    for (int i = 0; i < game::boxCount; ++i) {
+    for (int i = 0; i < game::boxCount; ++i)
         expected[i] = i == zeroBox || i == fiveBox ? kept : QStringLiteral("9");
-        line += '"' + expected[i].toUtf8() + '"' + (i + 1 < game::boxCount ? "," : "\r\n");
-    }
-    QCOMPARE(f.scoreBytes(), line);
+    QCOMPARE(f.scoreBytes(), recordBytes(expected));
     {
         history::HistoryFile file(f.scoreFile());
         file.openForReading();

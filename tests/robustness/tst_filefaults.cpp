@@ -1,4 +1,6 @@
-#include "boardprobe.h"
+#include "support/boardprobe.h"
+#include "support/codedraws.h"
+#include "support/recordbytes.h"
 #include "support/scripteddialogs.h"
 
 #include "history/historyfile.h"
@@ -193,13 +195,8 @@ struct SandboxedGame
         writeFile(root.filePath(QStringLiteral("outside.txt")), "a link may point here");
         QDir().mkdir(root.filePath(QStringLiteral("sibling")));
         writeFile(root.filePath(QStringLiteral("sibling/score.dat")), "sibling");
-        game::Surroundings s;
-        s.seed = [] {};
-        s.draw = [this, next = 0]() mutable {
-            return (code.at(next++ % code.size()).digitValue() + 0.5f) / 9.0f;
-        };
-        s.environment = [](const QString &) { return QString(); };
-        form = std::make_unique<window::Form1>(dialogs, s, folder, values::Locale::period());
+        form = std::make_unique<window::Form1>(dialogs, drawing(code), folder,
+                                               values::Locale::period());
         dialogs.outOfAnswers = [this] { form->requestClose(); };
     }
 
@@ -508,13 +505,11 @@ void FileFaultsTest::wellFormedRecordAppended()
     verifyTurnWent(f, 1);
     if (QTest::currentTestFailed())
         return;
-    QByteArray line;
     history::Record record;
-    for (int i = 0; i < game::boxCount; ++i) {
+    for (int i = 0; i < game::boxCount; ++i)
         record[i] = fields[i];
-        line += '"' + fields[i].toUtf8() + '"' + (i + 1 < game::boxCount ? "," : "\r\n");
-    }
-    QVERIFY(writeFile(f.scoreFile(), line, QIODevice::WriteOnly | QIODevice::Append));
+    QVERIFY(
+        writeFile(f.scoreFile(), recordBytes(record), QIODevice::WriteOnly | QIODevice::Append));
 
     f.guess(QStringLiteral("2222222222"));
     verifyTurnWent(f, 2);

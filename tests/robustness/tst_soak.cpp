@@ -1,4 +1,5 @@
-#include "window/formfixture.h"
+#include "support/formfixture.h"
+#include "support/recordbytes.h"
 
 #include <QTimer>
 
@@ -30,14 +31,6 @@ QString guessOf(int turn)
     QString g = QString::number(turn * 7919L % 1000000000L).rightJustified(10, u'0');
     g[turn % 10] = u'9';
     return g;
-}
-
-QByteArray recordOf(const QString &guess)
-{
-    QByteArray line;
-    for (int i = 0; i < guess.size(); ++i)
-        line += '"' + guess.mid(i, 1).toUtf8() + '"' + (i + 1 < guess.size() ? "," : "\r\n");
-    return line;
 }
 
 } // namespace
@@ -72,7 +65,7 @@ void SoakTest::tenThousandTurns()
         const QByteArray bytes = f.scoreBytes();
         const qsizetype records = bytes.count("\r\n");
         // The board holds eight rows; the ninth guess starts it and the history again.
-        if (records != (turn - 1) % 8 + 1 || !bytes.endsWith(recordOf(guess)))
+        if (records != (turn - 1) % 8 + 1 || !bytes.endsWith(recordBytes(recordOf(guess))))
             QFAIL(qPrintable(QStringLiteral("turn %1: %2 records, file ends %3")
                                  .arg(turn)
                                  .arg(records)

@@ -1,4 +1,5 @@
-#include "formfixture.h"
+#include "support/boardprobe.h"
+#include "support/formfixture.h"
 
 #include "game/texts.h"
 
@@ -14,18 +15,8 @@ namespace {
 
 int countColour(const QImage &image, const QRect &logical, bool wantBlue)
 {
-    const qreal r = image.devicePixelRatio();
-    const QRect area(logical.topLeft() * r, logical.size() * r);
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            const bool blue = c.blue() > 150 && c.red() < 90 && c.green() < 90;
-            const bool red = c.red() > 150 && c.blue() < 90 && c.green() < 90;
-            n += wantBlue ? blue : red;
-        }
-    }
-    return n;
+    const CellPixels n = cellPixels(image, nullptr, logical);
+    return wantBlue ? n.blue : n.red;
 }
 
 // Where character i of board row `row` is printed, in pixels.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/codedraws.h"
 #include "support/scripteddialogs.h"
 
 #include "window/form1.h"
@@ -22,13 +23,9 @@ struct FormFixture
 
     explicit FormFixture(const QString &hidden = QStringLiteral("1234567801")) : code(hidden)
     {
-        game::Surroundings s;
-        s.seed = [] {};
-        s.draw = [this, next = 0]() mutable {
-            return (code.at(next++ % code.size()).digitValue() + 0.5f) / 9.0f;
-        };
-        s.environment = [](const QString &) { return QStringLiteral("C:\\Users\\Sara"); };
-        form = std::make_unique<window::Form1>(dialogs, s, dir.path(), values::Locale::period());
+        form = std::make_unique<window::Form1>(dialogs,
+                                               drawing(code, QStringLiteral("C:\\Users\\Sara")),
+                                               dir.path(), values::Locale::period());
         dialogs.outOfAnswers = [this] { form->requestClose(); };
     }
 

@@ -27,7 +27,9 @@ inline QRect boardCell(const game::Screen &screen, int row, int box)
                  int(rowStep / 15));
 }
 
-inline CellPixels cellPixels(const QImage &board, const QImage &before, const QRect &logical)
+// The pixels of `board` under `logical` (in window pixels), counting only those that differ
+// from `before` when it is given.
+inline CellPixels cellPixels(const QImage &board, const QImage *before, const QRect &logical)
 {
     const qreal r = board.devicePixelRatio();
     const QRect area(logical.topLeft() * r, logical.size() * r);
@@ -35,7 +37,7 @@ inline CellPixels cellPixels(const QImage &board, const QImage &before, const QR
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = board.pixelColor(x, y);
-            if (c == before.pixelColor(x, y))
+            if (before && c == before->pixelColor(x, y))
                 continue;
             ++n.changed;
             n.blue += c.blue() > 150 && c.red() < 90 && c.green() < 90;
@@ -43,4 +45,8 @@ inline CellPixels cellPixels(const QImage &board, const QImage &before, const QR
         }
     }
     return n;
+}
+inline CellPixels cellPixels(const QImage &board, const QImage &before, const QRect &logical)
+{
+    return cellPixels(board, &before, logical);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/codedraws.h"
 #include "support/fakescreen.h"
 
 #include "game/game.h"
@@ -32,8 +33,7 @@ struct GameFixture
         s.seed = [this] { ++seeds; };
         // Draws that floor(r * 9) maps onto the chosen code's digits.
         s.draw = [this, next = 0]() mutable {
-            const int digit = code.at(next++ % code.size()).digitValue();
-            return (digit + 0.5f) / 9.0f;
+            return drawFor(code.at(next++ % code.size()).digitValue());
         };
         s.environment = [this](const QString &name) {
             QStringList entries;
