@@ -10,18 +10,7 @@ runs=${RUNS:-30}
 mem_runs=${MEM_RUNS:-5}
 idle_seconds=${IDLE_SECONDS:-10}
 
-packages=(g++ cmake ninja-build qt6-base-dev libbenchmark-dev libx11-dev xvfb xauth xdotool
-          strace hyperfine time)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  echo "bench: installing ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup.sh bench
 
 build=$top/build-bench
 cmake -S . -B "$build" -G Ninja -DVARNOK_BENCH=ON -DBUILD_TESTING=OFF \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs from Debian's packages whatever building (and, with "test", testing) needs and is
-# missing; installs nothing when all is there.
+# Installs from Debian's packages whatever building (and, with "test" or "bench", testing or
+# benchmarking) needs and is missing; installs nothing when all is there.
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
@@ -8,6 +8,9 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
 if [ "${1:-}" = test ]; then
   packages+=(xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
              desktop-file-utils appstream dpkg-dev file man-db)
+fi
+if [ "${1:-}" = bench ]; then
+  packages+=(libbenchmark-dev libx11-dev xvfb xauth xdotool strace hyperfine time)
 fi
 
 missing=()

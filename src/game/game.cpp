@@ -123,6 +123,7 @@ bool Game::matches(int box, const QString &field) const
 void Game::drawRow(int row, const history::Record &record)
 {
     const int top = screen_.lineY1(Line::Line1);
+    // Single precision, as the game has always held it: the rows land where they always did.
     const float rowStep = static_cast<float>(screen_.lineY1(Line::Line2) - top) / 10.0f;
     for (int i = 0; i < boxCount; ++i) {
         screen_.setCurrentX(screen_.boxLeft(i) + printOffset);
@@ -183,6 +184,8 @@ void Game::guessTurn()
 
 void Game::win()
 {
+    // Each sum goes through its implicit text and back, as the game always did: in a locale
+    // that writes a decimal comma the reading stops at the comma, so 420.5 comes out as 421.
     const double t1 = numberReading(vars_.zmn, locale_) * 1.5;
     const double t2 = numberReading(vars_.tdd, locale_) * 3;
     const double s =

@@ -1,4 +1,5 @@
 #include "support/gamefixture.h"
+#include "support/recordbytes.h"
 
 #include "game/texts.h"
 
@@ -119,13 +120,15 @@ void GuessTurnTest::boardRestartsAtTheNinthGuess_data()
     QTest::addColumn<int>("turns");
     QTest::addColumn<int>("clears");
     QTest::addColumn<int>("rowsLeft");
+    // Every turn since the last erase drew all its rows again: 10 prints a row.
+    QTest::addColumn<int>("printsSinceCls");
 
-    QTest::newRow("8 guesses") << 8 << 0 << 8;
-    QTest::newRow("9th restarts") << 9 << 1 << 1;
-    QTest::newRow("10th") << 10 << 1 << 2;
-    QTest::newRow("16th") << 16 << 1 << 8;
-    QTest::newRow("17th restarts again") << 17 << 2 << 1;
-    QTest::newRow("25th") << 25 << 3 << 1;
+    QTest::newRow("8 guesses") << 8 << 0 << 8 << 10 * (1 + 2 + 3 + 4 + 5 + 6 + 7 + 8);
+    QTest::newRow("9th restarts") << 9 << 1 << 1 << 10;
+    QTest::newRow("10th") << 10 << 1 << 2 << 10 * (1 + 2);
+    QTest::newRow("16th") << 16 << 1 << 8 << 10 * (1 + 2 + 3 + 4 + 5 + 6 + 7 + 8);
+    QTest::newRow("17th restarts again") << 17 << 2 << 1 << 10;
+    QTest::newRow("25th") << 25 << 3 << 1 << 10;
 }
 
 void GuessTurnTest::boardRestartsAtTheNinthGuess()
@@ -133,36 +136,31 @@ void GuessTurnTest::boardRestartsAtTheNinthGuess()
     QFETCH(int, turns);
     QFETCH(int, clears);
     QFETCH(int, rowsLeft);
+    QFETCH(int, printsSinceCls);
 
+    const auto guessOf = [](int turn) { return QString::number(turn % 8 + 1).repeated(10); };
     GameFixture f;
     f.code = QStringLiteral("0000000000");
     f.start();
     for (int turn = 1; turn <= turns; ++turn)
-        f.screen.typeGuess(QStringLiteral("%1").arg(turn % 8 + 1).repeated(10));
+        f.screen.typeGuess(guessOf(turn));
 
     QCOMPARE(f.screen.clsCount, clears);
     QCOMPARE(f.game->variables().tdd, values::Value::integer(std::int16_t(turns)));
     QCOMPARE(f.screen.captions[1], texts::guessCount + QStringLiteral(" %1").arg(turns));
-    QCOMPARE(int(f.scoreBytes().count("\r\n")), rowsLeft);
-    // The board since the last erase: the last turn drew rows 1 to rowsLeft once each.
-    std::vector<FakeScreen::Printed> last = f.screen.board();
-    if (clears == 0)
-        last.erase(last.begin(), last.end() - 10 * rowsLeft);
-    else if (last.size() > std::size_t(10 * rowsLeft))
-        last.erase(last.begin(), last.end() - 10 * rowsLeft);
-    QCOMPARE(last.size(), std::size_t(10 * rowsLeft));
+    // The history holds the last rowsLeft guesses, the first of them written when the board
+    // restarted from the boxes.
+    QByteArray history;
+    for (int turn = turns - rowsLeft + 1; turn <= turns; ++turn)
+        history += recordBytes(recordOf(guessOf(turn)));
+    QCOMPARE(f.scoreBytes(), history);
+    const std::vector<FakeScreen::Printed> board = f.screen.board();
+    QCOMPARE(int(board.size()), printsSinceCls);
+    // The last turn drew rows 1 to rowsLeft once each, its own guess last.
+    const std::vector<FakeScreen::Printed> last(board.end() - 10 * rowsLeft, board.end());
     QCOMPARE(rowOf(last.front()), 1);
     QCOMPARE(rowOf(last.back()), rowsLeft);
-    QCOMPARE(last.back().text, QStringLiteral("%1").arg(turns % 8 + 1));
-    if (clears > 0 && rowsLeft == 1) {
-        QCOMPARE(f.screen.board().size(), 10u);
-        // Restarted from the boxes: the guess's record is the only one on file.
-        QCOMPARE(f.scoreBytes(), history::HistoryFile::encode([&] {
-                     history::Record r;
-                     r.fill(QStringLiteral("%1").arg(turns % 8 + 1));
-                     return r;
-                 }()));
-    }
+    QCOMPARE(last.back().text, guessOf(turns).left(1));
 }
 
 void GuessTurnTest::fieldsReadAsNumbers_data()
