@@ -309,28 +309,28 @@ QSize RightToLeftText::sizeHint()
                  int(std::ceil(text.height())) + m.top() + m.bottom() + margin);
 }
 
-void RightToLeftText::paint()
+QPointF RightToLeftText::origin()
 {
-    const Paragraphs &text = paragraphs();
-    const QRect area = label_.contentsRect().adjusted(label_.margin(), label_.margin(),
-                                                      -label_.margin(), -label_.margin());
-    const QSizeF size = text.size();
+    const QSizeF size = paragraphs().size();
+    const int margin = label_.margin();
+    const QRect area = label_.contentsRect().adjusted(margin, margin, -margin, -margin);
     qreal y = area.top();
     const Qt::Alignment align = label_.alignment();
     if (align & Qt::AlignVCenter)
         y += (area.height() - size.height()) / 2;
     else if (align & Qt::AlignBottom)
         y += area.height() - size.height();
-    QPainter painter(&label_);
-    const QPalette::ColorGroup group = label_.isEnabled() ? QPalette::Active : QPalette::Disabled;
-    painter.setPen(label_.palette().color(group, label_.foregroundRole()));
-    text.draw(painter, QPointF(area.left() + area.width() - size.width(), y));
+    return QPointF(area.left() + area.width() - size.width(), y);
 }
 
 bool RightToLeftText::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == &label_ && event->type() == QEvent::Paint) {
-        paint();
+        QPainter painter(&label_);
+        const QPalette::ColorGroup group =
+            label_.isEnabled() ? QPalette::Active : QPalette::Disabled;
+        painter.setPen(label_.palette().color(group, label_.foregroundRole()));
+        paragraphs().draw(painter, origin());
         return true;
     }
     return QObject::eventFilter(watched, event);

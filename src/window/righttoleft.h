@@ -92,13 +92,14 @@ public:
     const Paragraphs &paragraphs();
     // The drawn text's box with the label's margins, in whole pixels.
     QSize sizeHint();
+    // Where the text's box has its top-left corner in the label: flush right in the label's
+    // contents, placed vertically as its alignment says.
+    QPointF origin();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void paint();
-
     QLabel &label_;
     Span name_;
     qreal widest_;
