@@ -49,8 +49,8 @@ void drawRightToLeft(QDialog &dialog, QLabel &label, Span name, QWidget *parent)
     label.setFixedSize(text->sizeHint());
 }
 
-// A message box sized to its text as drawn: Qt sizes one by what its label would be, its own
-// way.
+// A message box that keeps room for its text as drawn: Qt sizes a message box by its own rules
+// for the label's text, which can leave it narrower than the label now is.
 class MessageBox : public QMessageBox
 {
 public:
