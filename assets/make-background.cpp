@@ -1,5 +1,8 @@
 // Paints the game's background picture. Run with QT_QPA_PLATFORM=offscreen.
-// Usage: make-background OUTPUT.jpg
+// Usage: make-background OUTPUT.jpg [SCALE]
+// SCALE (a whole number, 1 by default) renders the same picture with that many pixels to each of
+// its 666 x 500 points, for screens of that device pixel ratio. Everything is drawn in points;
+// only the paper's grain is per pixel, so that it stays as fine as the screen.
 
 #include <QColor>
 #include <QFont>
@@ -81,14 +84,27 @@ double valueNoise(double x, double y, std::uint32_t seed)
     return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
 }
 
-// Soft mottling plus fine grain, the look of handmade paper.
-double paperNoise(int x, int y, std::uint32_t seed, double mottle, double grain)
+// Soft mottling at point (x, y) plus fine grain at pixel (gx, gy), the look of handmade paper.
+double paperNoise(double x, double y, int gx, int gy, std::uint32_t seed, double mottle,
+                  double grain)
 {
     double n = 0;
     n += valueNoise(x / 90.0, y / 90.0, seed) * 0.55;
     n += valueNoise(x / 31.0, y / 31.0, seed + 1) * 0.30;
     n += valueNoise(x / 9.0, y / 7.0, seed + 2) * 0.15;
-    return n * mottle + hashUnit(x, y, seed + 3) * grain;
+    return n * mottle + hashUnit(gx, gy, seed + 3) * grain;
+}
+
+// The point that pixel `i` of a picture at `scale` stands for, measured as the 1x picture's
+// pixel index: the centres line up, and at scale 1 it is `i` itself.
+double pointOf(int i, int scale)
+{
+    return (i + 0.5) / scale - 0.5;
+}
+
+int scaleOf(const QImage &img)
+{
+    return int(std::lround(img.devicePixelRatio()));
 }
 
 int clamp255(double v) { return std::clamp(int(std::lround(v)), 0, 255); }
@@ -120,16 +136,19 @@ QPolygonF diamond(QPointF c, double along, double across, bool horizontal)
 
 void fillField(QImage &img)
 {
+    const int scale = scaleOf(img);
     const double cx = ViewW / 2.0;
     const double cy = ViewH / 2.0;
     for (int y = 0; y < img.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        const double py = pointOf(y, scale);
         for (int x = 0; x < img.width(); ++x) {
-            const double dx = (x - cx) / cx;
-            const double dy = (y - cy) / cy;
+            const double px = pointOf(x, scale);
+            const double dx = (px - cx) / cx;
+            const double dy = (py - cy) / cy;
             // Warmer, slightly darker toward the frame.
             const double edge = std::clamp((dx * dx + dy * dy - 0.35) * 0.6, 0.0, 1.0);
-            const double n = paperNoise(x, y, 101, 7.0, 4.6);
+            const double n = paperNoise(px, py, x, y, 101, 7.0, 4.6);
             line[x] = qRgb(clamp255(Cream.red() + n - edge * 8), clamp255(Cream.green() + n - edge * 12),
                            clamp255(Cream.blue() + n - edge * 18));
         }
@@ -373,13 +392,14 @@ void drawTitle(QPainter &p)
     p.drawPath(text);
 }
 
-QImage paperTile(int w, int h)
+QImage paperTile(int w, int h, int scale)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
+    QImage img(w * scale, h * scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
+    for (int y = 0; y < img.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const double n = paperNoise(x, y, 707, 3.6, 3.0);
+        for (int x = 0; x < img.width(); ++x) {
+            const double n = paperNoise(pointOf(x, scale), pointOf(y, scale), x, y, 707, 3.6, 3.0);
             line[x] = qRgb(clamp255(Paper.red() + n), clamp255(Paper.green() + n),
                            clamp255(Paper.blue() + n * 1.2));
         }
@@ -445,7 +465,7 @@ void blurAlpha(QImage &img, int radius, int passes)
             img.setPixel(x, y, qRgba(0, 0, 0, a[size_t(y) * w + x]));
 }
 
-void drawPanel(QPainter &p)
+void drawPanel(QPainter &p, int scale)
 {
     const QRectF rect(55.5, 135.5, 583, 310);
     const double radius = 12;
@@ -453,7 +473,8 @@ void drawPanel(QPainter &p)
     shape.addRoundedRect(rect, radius, radius);
 
     // Soft shadow so the panel sits on the page rather than being printed on it.
-    QImage shadow(ImageW, ImageH, QImage::Format_ARGB32);
+    QImage shadow(ImageW * scale, ImageH * scale, QImage::Format_ARGB32);
+    shadow.setDevicePixelRatio(scale);
     shadow.fill(Qt::transparent);
     {
         QPainter sp(&shadow);
@@ -462,11 +483,12 @@ void drawPanel(QPainter &p)
         sp.setBrush(QColor(0, 0, 0, 70));
         sp.drawPath(shape.translated(1.5, 3.0));
     }
-    blurAlpha(shadow, 3, 3);
+    blurAlpha(shadow, 3 * scale, 3);
     {
-        QImage tinted(ImageW, ImageH, QImage::Format_ARGB32);
-        for (int y = 0; y < ImageH; ++y)
-            for (int x = 0; x < ImageW; ++x)
+        QImage tinted(shadow.size(), QImage::Format_ARGB32);
+        tinted.setDevicePixelRatio(scale);
+        for (int y = 0; y < tinted.height(); ++y)
+            for (int x = 0; x < tinted.width(); ++x)
                 tinted.setPixel(x, y, qRgba(60, 40, 20, qAlpha(shadow.pixel(x, y))));
         p.drawImage(0, 0, tinted);
     }
@@ -475,7 +497,7 @@ void drawPanel(QPainter &p)
     p.save();
     p.setClipPath(shape);
     p.drawImage(QPointF(rect.left() - 1, rect.top() - 1),
-                paperTile(int(rect.width()) + 3, int(rect.height()) + 3));
+                paperTile(int(rect.width()) + 3, int(rect.height()) + 3, scale));
 
     // Gentle darkening at the panel's rim, like a sheet slightly curled.
     for (int i = 0; i < 8; ++i) {
@@ -547,21 +569,26 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
-    if (argc != 2) {
-        err << "usage: make-background OUTPUT.jpg\n";
+    bool scaleOk = argc == 2;
+    const int scale = argc == 3 ? QString::fromLocal8Bit(argv[2]).toInt(&scaleOk) : 1;
+    if (argc < 2 || argc > 3 || !scaleOk || scale < 1 || scale > 4) {
+        err << "usage: make-background OUTPUT.jpg [SCALE: 1 to 4]\n";
         return 2;
     }
 
-    QImage img(ImageW, ImageH, QImage::Format_RGB32);
+    QImage img(ImageW * scale, ImageH * scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
     fillField(img);
     {
         QPainter p(&img);
         drawFrame(p);
         drawRosette(p, QPointF(110, 74), 46, 100);
         drawTitle(p);
-        drawPanel(p);
+        drawPanel(p, scale);
     }
-    if (!img.save(QString::fromLocal8Bit(argv[1]), "JPG", 94)) {
+    // Past 1x the grain is finer than the eye and JPEG's losses matter less.
+    const int quality = scale == 1 ? 94 : 90;
+    if (!img.save(QString::fromLocal8Bit(argv[1]), "JPG", quality)) {
         err << "could not write " << argv[1] << "\n";
         return 1;
     }

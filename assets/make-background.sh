@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Rebuilds assets/background.jpg from make-background.cpp.
+# Rebuilds assets/background.jpg (1x) and assets/background@2x.jpg (2x) from make-background.cpp.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -16,5 +16,9 @@ fi
 g++ -std=c++20 -O2 -fPIC -Wall -Wextra -o "$work/make-background" "$here/make-background.cpp" \
     $(pkg-config --cflags --libs Qt6Gui)
 
-QT_QPA_PLATFORM=offscreen "$work/make-background" "$here/background.jpg"
-echo "wrote $here/background.jpg ($(stat -c %s "$here/background.jpg") bytes)"
+for scale in 1 2; do
+    out="$here/background.jpg"
+    [ "$scale" -eq 1 ] || out="$here/background@${scale}x.jpg"
+    QT_QPA_PLATFORM=offscreen "$work/make-background" "$out" "$scale"
+    echo "wrote $out ($(stat -c %s "$out") bytes)"
+done

@@ -3,7 +3,7 @@
 # benchmarking) needs and is missing; installs nothing when all is there.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev
           fonts-farsiweb fonts-dejavu-core)
 if [ "${1:-}" = test ]; then
   packages+=(xvfb xauth xdotool imagemagick clang libclang-rt-14-dev

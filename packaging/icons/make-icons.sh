@@ -15,7 +15,7 @@ render() { # render SVG SIZE OUT
 for size in 16 24 32 48 64 128 256; do
   mkdir -p "${size}x${size}"
   src=$id.svg
-  # 16 px has its own drawing on whole pixels
-  [ "$size" -eq 16 ] && src=$id-16.svg
+  # 16 and 24 px have their own drawings on whole pixels
+  case $size in 16|24) src=$id-$size.svg ;; esac
   render "$src" "$size" "${size}x${size}/$id.png"
 done

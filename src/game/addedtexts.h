@@ -23,6 +23,11 @@ inline const std::array<QString, 10> boxOrdinals = {
 inline const QString boxDescription = QStringLiteral("رقم %1 از ده رقم رمز؛ يک رقم از 0 تا 8");
 inline const QString buttonDescription = QStringLiteral("حدس نوشته شده در ده خانه را بفرست");
 
+// The dialogs' buttons, as Qt's own Persian translation words them, so that they read the same
+// whether or not that translation is installed.
+inline const QString okButton = QStringLiteral("تأیید");
+inline const QString cancelButton = QStringLiteral("انصراف");
+
 // Printed when there is no display to open the window on.
 inline const char *const noDisplay =
     "varnok: no display to open the game window on (DISPLAY and WAYLAND_DISPLAY are unset); "

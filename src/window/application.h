@@ -12,7 +12,9 @@ class Form1;
 bool displayAvailable();
 
 // Names the application, makes it right to left, maps the game's fonts onto installed
-// stand-ins where the originals are missing, and loads Qt's Persian translation.
+// stand-ins where the originals are missing, and loads Qt's Persian translation when it is
+// installed, for Qt's own words (a text box's menu, a system error's reason). The dialogs name
+// their buttons themselves, so they need no translation.
 void prepareApplication(QApplication &app);
 
 // The game's own per-user folder for its scratch files, created owner-only when missing.

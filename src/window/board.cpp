@@ -19,6 +19,14 @@ QColor colourOf(game::Colour colour, const QPalette &palette)
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
+QImage backgroundPicture(qreal ratio)
+{
+    QImage picture(ratio > 1 ? QStringLiteral(":/varnok/background@2x.jpg")
+                             : QStringLiteral(":/varnok/background.jpg"));
+    picture.setDevicePixelRatio(ratio > 1 ? 2 : 1);
+    return picture;
+}
+
 Board::Board(QWidget &surface) : QObject(&surface), surface_(surface)
 {
     font_.setFamily(QString::fromLatin1(design::printFont.family));
@@ -114,14 +122,21 @@ void Board::rebuild()
 {
     const qreal ratio = surface_.devicePixelRatioF();
     if (bare_.isNull() || !qFuzzyCompare(bare_.devicePixelRatio(), ratio)) {
-        const QImage picture(QStringLiteral(":/varnok/background.jpg"));
+        QImage picture = backgroundPicture(ratio);
+        const QSizeF points = picture.deviceIndependentSize();
+        // Between and above the renderings, scaled once by area rather than filtered per paint.
+        if (!qFuzzyCompare(picture.devicePixelRatio(), ratio)) {
+            picture = picture.scaled((points * ratio).toSize(), Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation);
+            picture.setDevicePixelRatio(ratio);
+        }
         bare_ =
             QImage(QSize(design::windowWidth, design::windowHeight) * ratio, QImage::Format_RGB32);
         bare_.setDevicePixelRatio(ratio);
         bare_.fill(surface_.palette().color(QPalette::Window));
         QPainter painter(&bare_);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size())), picture);
+        painter.drawImage(QRectF(QPointF(0, 0), points), picture);
     }
     image_ = bare_.copy();
     QPainter painter(&image_);

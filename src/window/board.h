@@ -22,8 +22,16 @@ namespace window {
 // palette.
 QColor colourOf(game::Colour colour, const QPalette &palette);
 
+// The background picture rendered for a screen of device pixel ratio `ratio`: the 1x rendering up
+// to 1, the 2x one above, so that a high-DPI screen never shows the 1x picture stretched. Its
+// devicePixelRatio() is the rendering's scale (1 or 2).
+QImage backgroundPicture(qreal ratio);
+
 // The drawing surface the guess turns print on: the background picture with the prints since
 // the last Cls, over the whole of its window.
+//
+// - The picture is drawn at the surface's device pixel ratio from the rendering made for it
+//   (backgroundPicture), pixel for pixel at 1x and 2x and smoothly scaled between and above.
 //
 // - A print stays until Cls. It survives repaints, and a change of the window's scale: the
 //   image is then painted afresh, from the picture and the list of prints, at the new device

@@ -42,6 +42,14 @@ constexpr Rect command1 = {7560, 2520, 1335, 345};
 
 // Label1 to Label3. They are sized to their captions; the right edge stays where it is here.
 constexpr Rect labels[3] = {{4200, 480, 885, 435}, {3960, 960, 1140, 435}, {3300, 1440, 1800, 435}};
+// No caption runs past this, the left edge of the rosette at the picture's upper left (its
+// faint lines may show through a long caption). A name too long for the room is shortened in
+// what is drawn.
+constexpr int captionsLeftmost = 960;
+
+// The widest a line of a message or prompt is drawn, screen room permitting; a longer name is
+// shortened, any other paragraph wraps.
+constexpr int messageLineWidest = 9000;
 
 // Line1 and Line2 are hidden and only hold the board's top and bottom; Line3 is the accent.
 constexpr Line lines[3] = {{3240, 2640, 5880, 2640, false},

@@ -1,7 +1,16 @@
 #include "window/dialogs.h"
 
+#include "game/addedtexts.h"
+#include "window/design.h"
+
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace window {
 
@@ -12,6 +21,60 @@ QString forDisplay(QString text)
 {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
+Span forDisplay(const QString &text, Span span)
+{
+    return {forDisplay(text.left(span.from)).size(),
+            forDisplay(text.mid(span.from, span.length)).size()};
+}
+
+// Room left for the window manager's frame around a dialog.
+constexpr int frameRoom = 32;
+
+// Draws `label`, the dialog's text, as the game's paragraphs, at most as wide as the design
+// allows and as the screen beside `parent` leaves room for once the dialog's own margins, icon
+// and frame are counted; then fixes the label to the size its text is drawn at.
+void drawRightToLeft(QDialog &dialog, QLabel &label, Span name, QWidget *parent)
+{
+    const QScreen *screen =
+        parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    constexpr int probe = 200;
+    label.setFixedSize(probe, 1);
+    const int around = dialog.minimumSizeHint().width() - probe;
+    int widest = design::messageLineWidest / design::twipsPerPixel;
+    if (screen)
+        widest = std::min(widest, screen->availableGeometry().width() - around - frameRoom);
+    label.setTextInteractionFlags(Qt::NoTextInteraction);
+    auto *text = new RightToLeftText(label, std::max(widest, 1), false);
+    text->setName(name);
+    label.setFixedSize(text->sizeHint());
+}
+
+// A message box that keeps room for its text as drawn: Qt sizes a message box by its own rules
+// for the label's text, which can leave it narrower than the label now is.
+class MessageBox : public QMessageBox
+{
+public:
+    MessageBox(Icon icon, const QString &title, const QString &text, QWidget *parent)
+        : QMessageBox(icon, title, text, QMessageBox::Ok, parent)
+    {
+        setLayoutDirection(Qt::RightToLeft);
+        setTextFormat(Qt::PlainText);
+        button(QMessageBox::Ok)->setText(game::added::okButton);
+    }
+
+    void drawText(Span name, QWidget *parent)
+    {
+        if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            drawRightToLeft(*this, *label, name, parent);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        setFixedSize(size().expandedTo(minimumSizeHint()));
+    }
+};
 
 } // namespace
 
@@ -19,22 +82,27 @@ QString QtDialogs::inputBox(QWidget *parent, const QString &prompt, const QStrin
                             const QString &defaultText)
 {
     QInputDialog dialog(parent);
+    dialog.setLayoutDirection(Qt::RightToLeft);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
+    dialog.setOkButtonText(game::added::okButton);
+    dialog.setCancelButtonText(game::added::cancelButton);
+    if (auto *label = dialog.findChild<QLabel *>())
+        drawRightToLeft(dialog, *label, {}, parent);
     open_ = &dialog;
     const bool ok = dialog.exec() == QDialog::Accepted;
     open_ = nullptr;
     return ok ? dialog.textValue() : QString();
 }
 
-void QtDialogs::messageBox(QWidget *parent, const QString &text, game::Icon icon,
+void QtDialogs::messageBox(QWidget *parent, const QString &text, Span name, game::Icon icon,
                            const QString &title)
 {
-    QMessageBox box(icon == game::Icon::Information ? QMessageBox::Information
-                                                    : QMessageBox::Warning,
-                    title, forDisplay(text), QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
+    MessageBox box(icon == game::Icon::Information ? QMessageBox::Information
+                                                   : QMessageBox::Warning,
+                   title, forDisplay(text), parent);
+    box.drawText(forDisplay(text, name), parent);
     open_ = &box;
     box.exec();
     open_ = nullptr;
@@ -42,8 +110,8 @@ void QtDialogs::messageBox(QWidget *parent, const QString &text, game::Icon icon
 
 void QtDialogs::errorBox(QWidget *parent, const QString &text, const QString &title)
 {
-    QMessageBox box(QMessageBox::Critical, title, forDisplay(text), QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
+    MessageBox box(QMessageBox::Critical, title, forDisplay(text), parent);
+    box.drawText({}, parent);
     open_ = &box;
     box.exec();
     open_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/screen.h"
+#include "window/righttoleft.h"
 
 #include <QString>
 
@@ -16,19 +17,23 @@ public:
     // The edited text, or the empty text when cancelled.
     virtual QString inputBox(QWidget *parent, const QString &prompt, const QString &title,
                              const QString &defaultText) = 0;
-    virtual void messageBox(QWidget *parent, const QString &text, game::Icon icon,
+    // `name` is where the player's name stands in `text`, if it does: the part shortened when
+    // the message would not fit on its screen.
+    virtual void messageBox(QWidget *parent, const QString &text, Span name, game::Icon icon,
                             const QString &title) = 0;
     virtual void errorBox(QWidget *parent, const QString &text, const QString &title) = 0;
     // Closes whichever of these dialogs is open, as a cancel would.
     virtual void dismiss() = 0;
 };
 
+// Qt's dialogs, right to left: every paragraph laid out right to left (Paragraphs), a message
+// no wider than its screen, and buttons that speak Persian with or without Qt's translation.
 class QtDialogs : public Dialogs
 {
 public:
     QString inputBox(QWidget *parent, const QString &prompt, const QString &title,
                      const QString &defaultText) override;
-    void messageBox(QWidget *parent, const QString &text, game::Icon icon,
+    void messageBox(QWidget *parent, const QString &text, Span name, game::Icon icon,
                     const QString &title) override;
     void errorBox(QWidget *parent, const QString &text, const QString &title) override;
     void dismiss() override;

@@ -5,6 +5,7 @@
 #include "window/controls.h"
 #include "window/design.h"
 #include "window/dialogs.h"
+#include "window/righttoleft.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -112,6 +113,9 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
         // Sized to their captions in start(): measuring Persian text loads its font, which
         // the first prompt should not wait for.
         label->setGeometry(pxRect(design::labels[i]));
+        const design::Rect &d = design::labels[i];
+        captions_[i] =
+            new RightToLeftText(*label, px(d.left + d.width) - px(design::captionsLeftmost), true);
         labels_[i] = label;
     }
 
@@ -168,19 +172,30 @@ QLabel *Form1::label(game::Label which) const
 
 void Form1::placeLabel(int index)
 {
-    // Auto-sized and right-aligned: the right edge stays where the design puts it, so the
-    // captions grow leftwards, as Persian text does.
+    // Sized to the caption as drawn and right-aligned: the right edge stays where the design
+    // puts it, so the captions grow leftwards, as Persian text does, up to captionsLeftmost.
     QLabel *l = labels_[index];
     const design::Rect &d = design::labels[index];
-    l->adjustSize();
+    const QSize size = captions_[index]->sizeHint();
     const int right = px(d.left + d.width);
-    l->setGeometry(right - l->width(), px(d.top), l->width(), std::max(l->height(), px(d.height)));
+    l->setGeometry(right - size.width(), px(d.top), size.width(),
+                   std::max(size.height(), px(d.height)));
 }
 
 void Form1::setCaption(game::Label which, const QString &caption)
 {
     const int index = int(which);
-    labels_.at(index)->setText(caption);
+    QLabel *label = labels_.at(index);
+    label->setText(caption);
+    if (which == game::Label::Label1) {
+        // The name is the caption's one part from outside: it is what gets shortened, and the
+        // whole caption stays readable in the tooltip.
+        const QString &player = game_->variables().player;
+        const bool named = !player.isEmpty() && caption == game::texts::playerName + player;
+        captions_[index]->setName(named ? Span{game::texts::playerName.size(), player.size()}
+                                        : Span{});
+        label->setToolTip(caption);
+    }
     placeLabel(index);
 }
 
@@ -256,7 +271,10 @@ QString Form1::inputBox(const QString &prompt, const QString &title, const QStri
 
 void Form1::messageBox(const QString &text, game::Icon icon, const QString &title)
 {
-    dialogs_.messageBox(this, text, icon, title);
+    // The win message begins with the player's name.
+    const QString &player = game_->variables().player;
+    const bool named = !player.isEmpty() && text.startsWith(player + game::texts::winDear);
+    dialogs_.messageBox(this, text, named ? Span{0, player.size()} : Span{}, icon, title);
 }
 
 void Form1::unload()

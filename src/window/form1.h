@@ -19,6 +19,7 @@ namespace window {
 
 class Dialogs;
 class LineControl;
+class RightToLeftText;
 
 using design::twipsPerPixel;
 
@@ -85,6 +86,7 @@ private:
     std::array<QLineEdit *, game::boxCount> boxes_{};
     QPushButton *command1_ = nullptr;
     std::array<QLabel *, 3> labels_{};
+    std::array<RightToLeftText *, 3> captions_{}; // how each label draws its caption
     std::array<LineControl *, 3> lines_{};
     QTimer *timer1_ = nullptr;
 

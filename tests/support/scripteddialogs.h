@@ -17,6 +17,7 @@ public:
         QString text;
         QString title;
         bool hadParent;
+        window::Span name; // where the text says the player's name stands
     };
 
     QStringList answers;
@@ -32,7 +33,7 @@ public:
     QString inputBox(QWidget *parent, const QString &prompt, const QString &title,
                      const QString &) override
     {
-        prompts.push_back({prompt, title, parent != nullptr});
+        prompts.push_back({prompt, title, parent != nullptr, {}});
         if (answers.isEmpty()) {
             if (outOfAnswers)
                 outOfAnswers();
@@ -40,15 +41,16 @@ public:
         }
         return answers.takeFirst();
     }
-    void messageBox(QWidget *parent, const QString &text, game::Icon, const QString &title) override
+    void messageBox(QWidget *parent, const QString &text, window::Span name, game::Icon,
+                    const QString &title) override
     {
-        messages.push_back({text, title, parent != nullptr});
+        messages.push_back({text, title, parent != nullptr, name});
         if (duringMessage)
             duringMessage();
     }
     void errorBox(QWidget *parent, const QString &text, const QString &title) override
     {
-        errors.push_back({text, title, parent != nullptr});
+        errors.push_back({text, title, parent != nullptr, {}});
     }
     void dismiss() override { ++dismissed; }
 };
