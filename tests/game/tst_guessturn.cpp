@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace game;
 
 namespace {
@@ -11,6 +13,37 @@ namespace {
 int rowOf(const FakeScreen::Printed &p)
 {
     return int((p.y - 2640) / 420);
+}
+
+// The report of a fault of the given file or folder, as the player reads it.
+QString fileFault(const QString &path, const QString &reason)
+{
+    return QStringLiteral("خطا در کار با فايل بازي:\n") + path + QStringLiteral("\n\n") + reason +
+           QStringLiteral("\n\nبازي بسته مي شود.");
+}
+QString folderFault(const QString &path, const QString &reason)
+{
+    return QStringLiteral("پوشه بازي ساخته نشد:\n") + path + QStringLiteral("\n\n") + reason +
+           QStringLiteral("\n\nبازي بسته مي شود.");
+}
+
+unsigned modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : ~0u;
+}
+
+// A game whose scratch files go in `folder`, started with the usual answers.
+std::unique_ptr<Game> startIn(GameFixture &f, const QString &folder)
+{
+    f.create();
+    auto game = std::make_unique<Game>(f.screen, f.surroundings(), folder, f.locale);
+    f.screen.game = game.get();
+    f.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
+    game->load();
+    return game;
 }
 
 } // namespace
@@ -35,6 +68,9 @@ private slots:
     void timeUsedCountsCountdownSteps();
     void fileFailuresAreReportedAndEndTheGame_data();
     void fileFailuresAreReportedAndEndTheGame();
+    void vanishedFolderIsMadeAgainAndTheGameGoesOn();
+    void gamesSharingAFolderKeepApart();
+    void noHomeIsReportedAtTheFirstGuess();
     void garbageAppendedBetweenTurnsIsReported();
 };
 
@@ -332,14 +368,22 @@ void GuessTurnTest::timeUsedCountsCountdownSteps()
 void GuessTurnTest::fileFailuresAreReportedAndEndTheGame_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("folder gone") << "gone";
-    QTest::newRow("a file where the folder was") << "file";
-    QTest::newRow("a directory where score.dat goes") << "directory";
+    QTest::addColumn<QString>("report"); // %1 is the folder
+    QTest::newRow("a file where the folder was")
+        << "file" << folderFault("%1", QStringLiteral("بخشي از اين مسير پوشه نيست."));
+    QTest::newRow("a directory where score.dat goes")
+        << "directory" << fileFault("%1/score.dat", QStringLiteral("اين يک پوشه است، نه فايل."));
+    QTest::newRow("a link where score.dat goes")
+        << "link"
+        << fileFault("%1/score.dat",
+                     QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و "
+                                    "نه مي نويسد."));
 }
 
 void GuessTurnTest::fileFailuresAreReportedAndEndTheGame()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, report);
     auto parent = std::make_unique<QTemporaryDir>();
     const QString folder = parent->filePath("varnok");
     QVERIFY(QDir().mkpath(folder));
@@ -350,26 +394,125 @@ void GuessTurnTest::fileFailuresAreReportedAndEndTheGame()
     f.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
     game.load();
 
-    if (fault == "gone" || fault == "file") {
+    if (fault == "file") {
         QVERIFY(QDir(folder).removeRecursively());
-        if (fault == "file") {
-            QFile stand(folder);
-            QVERIFY(stand.open(QIODevice::WriteOnly));
-        }
-    } else {
+        QFile stand(folder);
+        QVERIFY(stand.open(QIODevice::WriteOnly));
+    } else if (fault == "directory") {
         QVERIFY(QDir(folder).mkdir("score.dat"));
+    } else {
+        QVERIFY(QFile::link(parent->filePath("elsewhere"), folder + "/score.dat"));
     }
     f.screen.typeGuess(QStringLiteral("1111111111"));
 
-    QVERIFY(!f.screen.failure.isEmpty());
-    QVERIFY(f.screen.failure.contains(QDir(folder).filePath("score.dat")));
+    QCOMPARE(f.screen.failure, report.arg(folder));
     QVERIFY(game.ended());
     QVERIFY(f.screen.messages.empty());
+    QVERIFY2(!QFileInfo::exists(parent->filePath("elsewhere")), "nothing written through a link");
     // A finished game answers nothing more.
     f.screen.log.clear();
     game.guessTurn();
     game.countdownStep();
     QVERIFY(f.screen.log.isEmpty());
+}
+
+void GuessTurnTest::vanishedFolderIsMadeAgainAndTheGameGoesOn()
+{
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("cache/varnok");
+    GameFixture f;
+    auto started = startIn(f, folder);
+    Game &game = *started;
+    f.screen.typeGuess(QStringLiteral("1111111111"));
+    QVERIFY(QFile::exists(folder + "/score.dat"));
+
+    QVERIFY(QDir(parent.filePath("cache")).removeRecursively());
+    f.screen.printed.clear();
+    f.screen.typeGuess(QStringLiteral("2222222222"));
+    QVERIFY2(f.screen.failure.isEmpty(), qPrintable(f.screen.failure));
+    QVERIFY(!game.ended());
+    QCOMPARE(game.variables().tdd, values::Value::integer(2));
+    QCOMPARE(game.folder(), folder);
+    QCOMPARE(modeOf(folder), 0700u);
+    QFile file(folder + "/score.dat");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             QByteArray("\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\"\r\n"));
+    // Drawn in row 1, as after any restart of the history.
+    QCOMPARE(f.screen.printed.size(), 10u);
+    QCOMPARE(rowOf(f.screen.printed[0]), 1);
+
+    // And still held: a game started now keeps out of it.
+    GameFixture other;
+    auto second = startIn(other, folder);
+    QCOMPARE(second->folder(), folder + "-2");
+    QVERIFY(QFile::exists(folder + "/score.dat"));
+}
+
+void GuessTurnTest::gamesSharingAFolderKeepApart()
+{
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("varnok");
+    const QString score = folder + "/score.dat";
+    GameFixture first;
+    first.code = QStringLiteral("1234567801");
+    auto one = startIn(first, folder);
+    first.screen.typeGuess(QStringLiteral("1111111111"));
+
+    GameFixture second;
+    second.code = QStringLiteral("8765432108");
+    auto two = startIn(second, folder);
+    QCOMPARE(one->folder(), folder);
+    QCOMPARE(two->folder(), folder + "-2");
+    QVERIFY2(QFile::exists(score), "the second start-up left the first's history alone");
+
+    // The first plays the second's code, then the second plays on: neither ends.
+    first.screen.typeGuess(second.code);
+    second.screen.typeGuess(QStringLiteral("2222222222"));
+    QVERIFY(first.screen.messages.empty());
+    QVERIFY(second.screen.messages.empty());
+    QCOMPARE(second.screen.board().size(), 10u);
+    for (const FakeScreen::Printed &p : second.screen.board())
+        QCOMPARE(p.text, QStringLiteral("2"));
+    // Each turn draws the whole history again: one row, then its own two.
+    const auto board = first.screen.board();
+    QCOMPARE(board.size(), 30u);
+    const QString drawn = QStringLiteral("1111111111") + second.code;
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(board[10 + i].text, drawn.mid(i, 1));
+    QFile history(score);
+    QVERIFY(history.open(QIODevice::ReadOnly));
+    QCOMPARE(history.readAll().count("\r\n"), 2);
+
+    // The second's end frees and removes its folder, and leaves the first's alone.
+    two->shutdown();
+    QVERIFY(!QFileInfo::exists(folder + "-2"));
+    QVERIFY(QFile::exists(score));
+    first.screen.typeGuess(first.code);
+    QCOMPARE(first.screen.messages.size(), 1u);
+    QVERIFY(first.screen.messages[0].text.endsWith(QStringLiteral("امتياز شما:  401")));
+}
+
+void GuessTurnTest::noHomeIsReportedAtTheFirstGuess()
+{
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    GameFixture f;
+    auto started = startIn(f, QString());
+    Game &game = *started;
+    const bool silent = f.screen.failure.isEmpty() && f.screen.timerEnabled;
+    f.screen.typeGuess(QStringLiteral("1111111111"));
+    QDir::setCurrent(before);
+    QVERIFY2(silent, "start-up reports nothing");
+    QCOMPARE(f.screen.failure,
+             QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
+                            "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
+                            "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود."));
+    QVERIFY(game.ended());
+    QCOMPARE(game.variables().tdd, values::Value::integer(1));
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void GuessTurnTest::garbageAppendedBetweenTurnsIsReported()
@@ -383,8 +526,9 @@ void GuessTurnTest::garbageAppendedBetweenTurnsIsReported()
         file.write("\"1\",\"2\"");
     }
     f.screen.typeGuess(QStringLiteral("2222222222"));
-    QVERIFY(f.screen.failure.contains(f.scoreFile()));
-    QVERIFY(f.screen.failure.contains(QStringLiteral("malformed")));
+    QCOMPARE(f.screen.failure,
+             fileFault(f.scoreFile(), QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را "
+                                                     "نوشته باشد.")));
     QVERIFY(f.game->ended());
 }
 
