@@ -10,12 +10,13 @@
 // they can be checked against the original code point for code point.
 namespace game::added {
 
-// The report of a file fault the game cannot go on from: the file, then the reason.
+// The report of a file fault the game cannot go on from: the file, then the reason. The path
+// is isolated as left-to-right text, or its leading slash would show at its right end.
 inline const QString fileErrorReport =
-    QStringLiteral("خطا در کار با فايل بازي:\n%1\n\n%2\n\nبازي بسته مي شود.");
+    QStringLiteral("خطا در کار با فايل بازي:\n\u2066%1\u2069\n\n%2\n\nبازي بسته مي شود.");
 // The report when the game's folder cannot be made: the folder, then the reason.
 inline const QString folderErrorReport =
-    QStringLiteral("پوشه بازي ساخته نشد:\n%1\n\n%2\n\nبازي بسته مي شود.");
+    QStringLiteral("پوشه بازي ساخته نشد:\n\u2066%1\u2069\n\n%2\n\nبازي بسته مي شود.");
 // The report when no folder can be named for the game's files: neither XDG_CACHE_HOME nor HOME
 // gives a full path.
 inline const QString noHomeReport =

@@ -2,6 +2,7 @@
 
 #include "game/texts.h"
 
+#include <QDateTime>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -18,13 +19,13 @@ int rowOf(const FakeScreen::Printed &p)
 // The report of a fault of the given file or folder, as the player reads it.
 QString fileFault(const QString &path, const QString &reason)
 {
-    return QStringLiteral("خطا در کار با فايل بازي:\n") + path + QStringLiteral("\n\n") + reason +
-           QStringLiteral("\n\nبازي بسته مي شود.");
+    return QStringLiteral("خطا در کار با فايل بازي:\n\u2066") + path +
+           QStringLiteral("\u2069\n\n") + reason + QStringLiteral("\n\nبازي بسته مي شود.");
 }
 QString folderFault(const QString &path, const QString &reason)
 {
-    return QStringLiteral("پوشه بازي ساخته نشد:\n") + path + QStringLiteral("\n\n") + reason +
-           QStringLiteral("\n\nبازي بسته مي شود.");
+    return QStringLiteral("پوشه بازي ساخته نشد:\n\u2066") + path + QStringLiteral("\u2069\n\n") +
+           reason + QStringLiteral("\n\nبازي بسته مي شود.");
 }
 
 unsigned modeOf(const QString &path)
@@ -70,6 +71,9 @@ private slots:
     void fileFailuresAreReportedAndEndTheGame();
     void vanishedFolderIsMadeAgainAndTheGameGoesOn();
     void gamesSharingAFolderKeepApart();
+    void aFolderTakenWhileGoneIsLeftToItsNewGame();
+    void leftoverExtraFoldersAreFreedWhenNobodyHoldsThem();
+    void aLongRunningGameKeepsItsFolder();
     void noHomeIsReportedAtTheFirstGuess();
     void garbageAppendedBetweenTurnsIsReported();
 };
@@ -491,6 +495,110 @@ void GuessTurnTest::gamesSharingAFolderKeepApart()
     first.screen.typeGuess(first.code);
     QCOMPARE(first.screen.messages.size(), 1u);
     QVERIFY(first.screen.messages[0].text.endsWith(QStringLiteral("امتياز شما:  401")));
+}
+
+void GuessTurnTest::aFolderTakenWhileGoneIsLeftToItsNewGame()
+{
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("varnok");
+    GameFixture first;
+    auto one = startIn(first, folder);
+    first.screen.typeGuess(QStringLiteral("1111111111"));
+    QVERIFY(QDir(folder).removeRecursively());
+
+    // Started while the first's folder is gone: it takes that folder.
+    GameFixture second;
+    auto two = startIn(second, folder);
+    QCOMPARE(two->folder(), folder);
+    second.screen.typeGuess(QStringLiteral("2222222222"));
+    const QByteArray secondsHistory = [&] {
+        QFile file(folder + "/score.dat");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QCOMPARE(secondsHistory.count("\r\n"), 1);
+
+    // The first goes on in a folder of its own, and its end leaves the second's hold alone.
+    first.screen.typeGuess(QStringLiteral("3333333333"));
+    QVERIFY2(first.screen.failure.isEmpty(), qPrintable(first.screen.failure));
+    QCOMPARE(one->folder(), folder + "-2");
+    one->shutdown();
+    QVERIFY(!QFileInfo::exists(folder + "-2"));
+    QVERIFY(QFile::exists(folder + "/owner.lock"));
+    QFile file(folder + "/score.dat");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), secondsHistory);
+
+    // Still the second's: a third game keeps out.
+    GameFixture third;
+    auto three = startIn(third, folder);
+    QCOMPARE(three->folder(), folder + "-2");
+    QVERIFY(!two->ended());
+}
+
+void GuessTurnTest::leftoverExtraFoldersAreFreedWhenNobodyHoldsThem()
+{
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("varnok");
+    auto place = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    // A game holding varnok-3, and what dead games left in varnok-2 and varnok-4.
+    GameFixture a;
+    GameFixture b;
+    auto holdsBase = startIn(a, folder);
+    QVERIFY(QDir().mkpath(folder + "-2"));
+    auto holdsSecond = startIn(b, folder);
+    QCOMPARE(holdsSecond->folder(), folder + "-2");
+    QVERIFY(QDir().mkpath(folder + "-3"));
+    GameFixture c;
+    auto holdsThird = startIn(c, folder);
+    QCOMPARE(holdsThird->folder(), folder + "-3");
+    // Ended games free their folders; what a killed one leaves is put back by hand.
+    holdsSecond.reset();
+    holdsBase.reset();
+    QVERIFY(!QFileInfo::exists(folder + "-2"));
+    QVERIFY(QDir().mkpath(folder + "-2"));
+    QVERIFY(place(folder + "-2/score.dat", "left by a win"));
+    QVERIFY(place(folder + "-3/score.dat", "the running game's"));
+    QVERIFY(QDir().mkpath(folder + "-4"));
+    QVERIFY(place(folder + "-4/rava.exe", "left"));
+    QVERIFY(place(folder + "-4/notes.txt", "not the game's"));
+    QVERIFY(QDir().mkpath(folder + "-x"));
+    QVERIFY(place(folder + "-x/score.dat", "not a folder of the game's"));
+
+    GameFixture d;
+    auto next = startIn(d, folder);
+    QCOMPARE(next->folder(), folder);
+    QVERIFY(!QFileInfo::exists(folder + "-2"));
+    QFile running(folder + "-3/score.dat");
+    QVERIFY(running.open(QIODevice::ReadOnly));
+    QCOMPARE(running.readAll(), QByteArray("the running game's"));
+    QCOMPARE(QDir(folder + "-4").entryList(QDir::Files), QStringList{"notes.txt"});
+    QVERIFY(QFile::exists(folder + "-x/score.dat"));
+}
+
+void GuessTurnTest::aLongRunningGameKeepsItsFolder()
+{
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("varnok");
+    GameFixture first;
+    auto one = startIn(first, folder);
+    first.screen.typeGuess(QStringLiteral("1111111111"));
+    // As if it had been playing for a day.
+    QFile lock(folder + "/owner.lock");
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                             QFileDevice::FileModificationTime));
+    lock.close();
+
+    GameFixture second;
+    auto two = startIn(second, folder);
+    QCOMPARE(two->folder(), folder + "-2");
+    QVERIFY(QFile::exists(folder + "/score.dat"));
+    first.screen.typeGuess(QStringLiteral("2222222222"));
+    QVERIFY(first.screen.failure.isEmpty());
+    QCOMPARE(one->folder(), folder);
 }
 
 void GuessTurnTest::noHomeIsReportedAtTheFirstGuess()

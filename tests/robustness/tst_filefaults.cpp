@@ -127,13 +127,13 @@ const QString noHome = QStringLiteral("پوشه بازي ساخته نشد: پو
 // The report of a fault of a file or of the game's folder, as the player reads it.
 QString fileFault(const QString &path, const QString &reason)
 {
-    return QStringLiteral("خطا در کار با فايل بازي:\n") + path + QStringLiteral("\n\n") + reason +
-           QStringLiteral("\n\nبازي بسته مي شود.");
+    return QStringLiteral("خطا در کار با فايل بازي:\n\u2066") + path +
+           QStringLiteral("\u2069\n\n") + reason + QStringLiteral("\n\nبازي بسته مي شود.");
 }
 QString folderFault(const QString &path, const QString &reason)
 {
-    return QStringLiteral("پوشه بازي ساخته نشد:\n") + path + QStringLiteral("\n\n") + reason +
-           QStringLiteral("\n\nبازي بسته مي شود.");
+    return QStringLiteral("پوشه بازي ساخته نشد:\n\u2066") + path + QStringLiteral("\u2069\n\n") +
+           reason + QStringLiteral("\n\nبازي بسته مي شود.");
 }
 
 // Mounts made here stay in this process: the main thread gets a mount namespace of its own,
