@@ -176,15 +176,20 @@ void ScratchFolder::free(const QString &folder)
 
 bool ScratchFolder::stillHeld() const
 {
-    struct stat taken
-    {
-    };
+    if (!lock_)
+        return false;
     struct stat now
     {
     };
-    return lock_ && lockFd_ >= 0 && ::fstat(lockFd_, &taken) == 0 &&
-           ::lstat(QFile::encodeName(lock_->fileName()).constData(), &now) == 0 &&
-           taken.st_dev == now.st_dev && taken.st_ino == now.st_ino;
+    if (::lstat(QFile::encodeName(lock_->fileName()).constData(), &now) != 0)
+        return false;
+    // Without the file as taken, that one stands there is all that can be told.
+    struct stat taken
+    {
+    };
+    if (lockFd_ < 0 || ::fstat(lockFd_, &taken) != 0)
+        return true;
+    return taken.st_dev == now.st_dev && taken.st_ino == now.st_ino;
 }
 
 void ScratchFolder::drop()
