@@ -404,6 +404,7 @@ enum HomeCase {
     NoHome,
     RelativeHome,
     RootHome,
+    MissingHome,
     RelativeCacheHome,
     MissingCacheHome,
     ReadOnlyHome,
@@ -842,6 +843,7 @@ void FileFaultsTest::homeAndFolderFaults_data()
     QTest::newRow("no HOME") << int(NoHome) << noHome << QString() << 1;
     QTest::newRow("a relative HOME") << int(RelativeHome) << noHome << QString() << 1;
     QTest::newRow("HOME is /") << int(RootHome) << noHome << QString() << 1;
+    QTest::newRow("a HOME that does not exist") << int(MissingHome) << noHome << QString() << 1;
     QTest::newRow("a relative XDG_CACHE_HOME is ignored")
         << int(RelativeCacheHome) << QString() << base << 2;
     QTest::newRow("a missing XDG_CACHE_HOME is made")
@@ -900,6 +902,9 @@ void FileFaultsTest::homeAndFolderFaults()
         break;
     case RootHome:
         HomeGame::set("HOME", QStringLiteral("/"));
+        break;
+    case MissingHome:
+        HomeGame::set("HOME", f.root.filePath(QStringLiteral("gone")));
         break;
     case RelativeCacheHome:
         HomeGame::set("XDG_CACHE_HOME", QStringLiteral("cache"));
