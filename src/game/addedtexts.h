@@ -3,15 +3,69 @@
 #include <QString>
 
 #include <array>
+#include <cerrno>
 
 // Texts the game did not have on Windows: what this port added for the desktop (file faults,
 // accessibility, the command line). The game's own texts stay apart, in game/texts.h, so that
 // they can be checked against the original code point for code point.
 namespace game::added {
 
-// The report of a file fault the game cannot go on from: the file, then the reason.
+// The report of a file fault the game cannot go on from: the file, then the reason. The path
+// is isolated as left-to-right text, or its leading slash would show at its right end.
 inline const QString fileErrorReport =
     QStringLiteral("خطا در کار با فايل بازي:\n%1\n\n%2\n\nبازي بسته مي شود.");
+// The report when the game's folder cannot be made: the folder, then the reason.
+inline const QString folderErrorReport =
+    QStringLiteral("پوشه بازي ساخته نشد:\n%1\n\n%2\n\nبازي بسته مي شود.");
+// The report when no folder can be named for the game's files: neither XDG_CACHE_HOME nor HOME
+// gives a full path.
+inline const QString noHomeReport =
+    QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
+                   "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
+                   "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود.");
+
+// The game's own reasons for a file fault.
+inline const QString notAFileReason =
+    QStringLiteral("اينجا فايل معمولي نيست (مثلا لوله يا دستگاه است)؛ بازي از آن نمي خواند و "
+                   "در آن نمي نويسد.");
+inline const QString linkReason =
+    QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و نه مي نويسد.");
+inline const QString malformedReason =
+    QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را نوشته باشد.");
+inline const QString stillOpenReason = QStringLiteral("فايل هنوز باز است.");
+inline const QString notOpenReason = QStringLiteral("فايل براي خواندن باز نيست.");
+
+// The system's reasons, by errno, as the report gives them; a reason not here is shown as the
+// system words it.
+struct SystemReason
+{
+    int error;
+    QString text;
+};
+inline const std::array<SystemReason, 22> systemReasons = {{
+    {EPERM, QStringLiteral("اين کار مجاز نيست.")},
+    {ENOENT, QStringLiteral("چنين فايل يا پوشه اي نيست.")},
+    {EIO, QStringLiteral("خطاي ورودي و خروجي دستگاه.")},
+    {ENXIO, QStringLiteral("چنين دستگاه يا نشاني نيست.")},
+    {ENOMEM, QStringLiteral("حافظه کافي نيست.")},
+    {EACCES, QStringLiteral("اجازه دسترسي نيست.")},
+    {EBUSY, QStringLiteral("در دست برنامه ديگري است.")},
+    {EEXIST, QStringLiteral("از پيش وجود دارد.")},
+    {ENODEV, QStringLiteral("چنين دستگاهي نيست.")},
+    {ENOTDIR, QStringLiteral("بخشي از اين مسير پوشه نيست.")},
+    {EISDIR, QStringLiteral("اين يک پوشه است، نه فايل.")},
+    {EINVAL, QStringLiteral("درخواست نادرست است.")},
+    {ENFILE, QStringLiteral("سيستم فايل هاي باز بيش از اندازه دارد.")},
+    {EMFILE, QStringLiteral("بازي فايل هاي باز بيش از اندازه دارد.")},
+    {EFBIG, QStringLiteral("فايل بيش از اندازه بزرگ است.")},
+    {ENOSPC, QStringLiteral("جاي خالي روي ديسک نمانده است.")},
+    {EROFS, QStringLiteral("سيستم فايل فقط خواندني است.")},
+    {ENAMETOOLONG, QStringLiteral("نام فايل بيش از اندازه بلند است.")},
+    {ELOOP, QStringLiteral("پيوندهاي نمادين اين مسير بيش از اندازه تو در تو است.")},
+    {EDQUOT, QStringLiteral("سهميه ديسک شما پر شده است.")},
+    {ETXTBSY, QStringLiteral("فايل در دست برنامه ديگري است.")},
+    {ESTALE, QStringLiteral("فايل روي سيستم فايل شبکه ديگر در دسترس نيست.")},
+}};
 
 // The boxes' accessible names: "خانه" and the box's ordinal, Text1 first.
 inline const QString boxName = QStringLiteral("خانه %1");

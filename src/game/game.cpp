@@ -20,9 +20,41 @@ const QString crlf = QStringLiteral("\r\n");
 constexpr int boardRows = 8;
 constexpr int printOffset = 111;
 
-QString errorReport(const history::FileError &e)
+const QString scoreName = QStringLiteral("score.dat");
+const QString ravaName = QStringLiteral("rava.exe");
+
+QString reasonOf(const history::FileError &e)
 {
-    return added::fileErrorReport.arg(QDir::toNativeSeparators(e.path()), e.reason());
+    using Cause = history::FileError::Cause;
+    switch (e.cause()) {
+    case Cause::System:
+        break;
+    case Cause::NotAFile:
+        return added::notAFileReason;
+    case Cause::Link:
+        return added::linkReason;
+    case Cause::Malformed:
+        return added::malformedReason;
+    case Cause::Open:
+        return added::stillOpenReason;
+    case Cause::NotOpen:
+        return added::notOpenReason;
+    }
+    for (const added::SystemReason &r : added::systemReasons) {
+        if (r.error == e.systemError())
+            return r.text;
+    }
+    return qt_error_string(e.systemError());
+}
+
+QString errorReport(const QString &report, const history::FileError &e)
+{
+    return report.arg(QDir::toNativeSeparators(e.path()), reasonOf(e));
+}
+
+QString inFolder(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
 } // namespace
@@ -39,9 +71,15 @@ int characterCount(QStringView text)
 
 Game::Game(Screen &screen, Surroundings surroundings, const QString &folder, values::Locale locale)
     : screen_(screen), surroundings_(std::move(surroundings)), locale_(locale),
-      history_(QDir(folder).filePath(QStringLiteral("score.dat"))),
-      ravaPath_(QDir(folder).filePath(QStringLiteral("rava.exe")))
+      scratch_(folder, {scoreName, ravaName}), history_(inFolder(folder, scoreName)),
+      ravaPath_(inFolder(folder, ravaName))
 {
+}
+
+void Game::useFolder()
+{
+    history_.setPath(inFolder(scratch_.path(), scoreName));
+    ravaPath_ = inFolder(scratch_.path(), ravaName);
 }
 
 int Game::digitDraw(float r)
@@ -54,8 +92,12 @@ int Game::digitDraw(float r)
 // Every step may fail; a failing one is skipped and the next runs.
 void Game::load()
 {
-    history_.remove();
-    QFile::remove(ravaPath_);
+    // Without a folder both deletes fail, as a delete may; the first guess says why.
+    if (scratch_.claim()) {
+        useFolder();
+        history_.remove();
+        QFile::remove(ravaPath_);
+    }
     if (surroundings_.seed)
         surroundings_.seed();
     for (int i = 0; i < boxCount; ++i) {
@@ -106,7 +148,9 @@ void Game::shutdown()
     shutDown_ = true;
     // After a win the history is still open and stays on disk until the next start.
     history_.remove();
-    QFile::remove(ravaPath_);
+    if (!ravaPath_.isEmpty())
+        QFile::remove(ravaPath_);
+    scratch_.release();
 }
 
 void Game::end()
@@ -141,6 +185,8 @@ void Game::guessTurn()
     screen_.setCaption(Label::Label2,
                        texts::guessCount +
                            values::numberText(vars_.tdd, locale_).value_or(QString()));
+    if (!folderReady())
+        return;
     try {
         history::Record guess;
         for (int i = 0; i < boxCount; ++i)
@@ -178,8 +224,32 @@ void Game::guessTurn()
     } catch (const history::FileError &e) {
         history_.closeAll();
         ended_ = true;
-        screen_.fail(errorReport(e));
+        screen_.fail(errorReport(added::fileErrorReport, e));
     }
+}
+
+bool Game::folderReady()
+{
+    QString report;
+    if (scratch_.base().isEmpty()) {
+        report = added::noHomeReport;
+    } else {
+        try {
+            // A folder made anew or taken in place of a lost one holds nothing of this game's;
+            // whatever a dead game left there goes, as at start-up.
+            if (scratch_.ensure()) {
+                useFolder();
+                history_.remove();
+                QFile::remove(ravaPath_);
+            }
+            return true;
+        } catch (const history::FileError &e) {
+            report = errorReport(added::folderErrorReport, e);
+        }
+    }
+    ended_ = true;
+    screen_.fail(report);
+    return false;
 }
 
 void Game::win()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/scratchfolder.h"
 #include "game/screen.h"
 #include "game/surroundings.h"
 #include "history/historyfile.h"
@@ -26,7 +27,8 @@ struct Variables
 };
 
 // One game: its variables and the logic of the window's handlers. It reaches the window only
-// through Screen; the scratch files live in `folder`.
+// through Screen. Its scratch files live in `folder`, or, while another game holds that, in a
+// folder of its own beside it; an empty `folder` means there is no home to keep them in.
 class Game
 {
 public:
@@ -35,7 +37,8 @@ public:
     // Load of the window: clears the scratch files, draws the code, asks for the name and the
     // time limit, fills the labels and starts the countdown.
     void load();
-    // Unload of the window, whatever closed it. Runs once.
+    // Unload of the window, whatever closed it: clears the scratch files and lets the folder
+    // go. Runs once.
     void shutdown();
     // Click of Command1, Enter, or the tenth box filled.
     void guessTurn();
@@ -48,11 +51,16 @@ public:
     const Variables &variables() const { return vars_; }
     QString historyPath() const { return history_.path(); }
     QString ravaPath() const { return ravaPath_; }
+    QString folder() const { return scratch_.path(); }
 
     // floor(r * 9): one of 0 to 8, never 9.
     static int digitDraw(float r);
 
 private:
+    // Points the scratch files into the folder in use.
+    void useFolder();
+    // Makes sure the folder stands before a write; false when it cannot, the fault reported.
+    bool folderReady();
     bool matches(int box, const QString &field) const;
     void drawRow(int row, const history::Record &record);
     void win();
@@ -61,6 +69,7 @@ private:
     Screen &screen_;
     Surroundings surroundings_;
     values::Locale locale_;
+    ScratchFolder scratch_;
     history::HistoryFile history_;
     QString ravaPath_;
     Variables vars_;

@@ -1,6 +1,13 @@
 #include "history/historyfile.h"
 
+#include <QFile>
 #include <QStringDecoder>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace history {
 
@@ -23,21 +30,62 @@ int utf8Length(unsigned char lead)
     return 1;
 }
 
+const char *causeName(FileError::Cause cause)
+{
+    switch (cause) {
+    case FileError::Cause::System:
+        break;
+    case FileError::Cause::NotAFile:
+        return "not a regular file";
+    case FileError::Cause::Link:
+        return "a symbolic link";
+    case FileError::Cause::Malformed:
+        return "malformed record";
+    case FileError::Cause::Open:
+        return "the file is open";
+    case FileError::Cause::NotOpen:
+        return "not open for reading";
+    }
+    return "system error";
+}
+
 } // namespace
 
-FileError::FileError(const QString &path, const QString &reason)
-    : std::runtime_error((path + QStringLiteral(": ") + reason).toStdString()), path_(path),
-      reason_(reason)
+FileError::FileError(const QString &path, int systemError)
+    : std::runtime_error(
+          (path + QStringLiteral(": ") + qt_error_string(systemError)).toStdString()),
+      path_(path), cause_(Cause::System), systemError_(systemError)
+{
+}
+
+FileError::FileError(const QString &path, Cause cause)
+    : std::runtime_error(
+          (path + QStringLiteral(": ") + QLatin1String(causeName(cause))).toStdString()),
+      path_(path), cause_(cause), systemError_(0)
 {
 }
 
 HistoryFile::HistoryFile(QString path) : path_(std::move(path)) {}
 
-HistoryFile::~HistoryFile() = default;
-
-void HistoryFile::fail(const QString &reason) const
+HistoryFile::~HistoryFile()
 {
-    throw FileError(path_, reason);
+    closeAll();
+}
+
+void HistoryFile::setPath(QString path)
+{
+    closeAll();
+    path_ = std::move(path);
+}
+
+void HistoryFile::fail(int systemError) const
+{
+    throw FileError(path_, systemError);
+}
+
+void HistoryFile::fail(FileError::Cause cause) const
+{
+    throw FileError(path_, cause);
 }
 
 QByteArray HistoryFile::encode(const Record &record)
@@ -52,61 +100,110 @@ QByteArray HistoryFile::encode(const Record &record)
     return bytes;
 }
 
+int HistoryFile::openRegular(int flags) const
+{
+    const QByteArray name = QFile::encodeName(path_);
+    // No link is followed and no open waits: a FIFO without a reader fails at once instead of
+    // hanging the window, one with a reader is refused below.
+    int fd;
+    do
+        fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st
+        {
+        };
+        if (::lstat(name.constData(), &st) == 0) {
+            if (S_ISLNK(st.st_mode))
+                fail(FileError::Cause::Link);
+            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+                fail(FileError::Cause::NotAFile);
+        }
+        fail(error);
+    }
+    struct stat st
+    {
+    };
+    const int statError = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (statError != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (statError != 0)
+            fail(statError);
+        if (S_ISDIR(st.st_mode))
+            fail(EISDIR);
+        fail(FileError::Cause::NotAFile);
+    }
+    return fd;
+}
+
 void HistoryFile::appendRecord(const Record &record)
 {
     closeAll();
-    QFile file(path_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        fail(file.errorString());
-    write(file, record, false);
+    write(openRegular(O_WRONLY | O_APPEND | O_CREAT), record, false);
 }
 
 void HistoryFile::startOver(const Record &record)
 {
-    if (file_)
-        fail(QStringLiteral("the file is open"));
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        fail(file.errorString());
-    write(file, record, true);
+    if (isOpen())
+        fail(FileError::Cause::Open);
+    write(openRegular(O_RDWR), record, true);
 }
 
-void HistoryFile::write(QFile &file, const Record &record, bool cutAfter)
+void HistoryFile::write(int fd, const Record &record, bool cutAfter)
 {
     const QByteArray bytes = encode(record);
-    if (file.write(bytes) != bytes.size() || (cutAfter && !file.resize(bytes.size())) ||
-        !file.flush())
-        fail(file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        fail(file.errorString());
+    auto failClosing = [&](int error) {
+        ::close(fd);
+        fail(error);
+    };
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failClosing(errno);
+        if (n == 0)
+            failClosing(EIO);
+        done += n;
+    }
+    if (cutAfter && ::ftruncate(fd, bytes.size()) != 0)
+        failClosing(errno);
+    // Some file systems report a failed write only at close.
+    if (::close(fd) != 0 && errno != EINTR)
+        fail(errno);
 }
 
 void HistoryFile::openForReading()
 {
     closeAll();
-    auto file = std::make_unique<QFile>(path_);
-    // QFile refuses to open a directory.
-    if (!file->open(QIODevice::ReadOnly))
-        fail(file->errorString());
-    file_ = std::move(file);
+    fd_ = openRegular(O_RDONLY);
+    read_ = 0;
 }
 
 bool HistoryFile::atEnd() const
 {
-    return !file_ || file_->atEnd();
+    struct stat st
+    {
+    };
+    return fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size <= read_;
 }
 
 Record HistoryFile::readRecord()
 {
-    if (!file_)
-        fail(QStringLiteral("not open for reading"));
+    if (fd_ < 0)
+        fail(FileError::Cause::NotOpen);
     // Fields may hold a line feed or a carriage return, so records are parsed from the bytes,
     // not split into lines.
-    const QByteArray bytes = file_->peek(readWindow);
-    if (bytes.isEmpty() && file_->error() != QFileDevice::NoError)
-        fail(file_->errorString());
-    auto malformed = [this] { fail(QStringLiteral("malformed record")); };
+    QByteArray bytes(readWindow, Qt::Uninitialized);
+    ssize_t got;
+    do
+        got = ::pread(fd_, bytes.data(), std::size_t(readWindow), read_);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        fail(errno);
+    bytes.truncate(got);
+    auto malformed = [this] { fail(FileError::Cause::Malformed); };
     Record record;
     qsizetype pos = 0;
     const qsizetype size = bytes.size();
@@ -141,20 +238,21 @@ Record HistoryFile::readRecord()
             malformed();
         pos = contentEnd + (last ? 3 : 2);
     }
-    if (file_->skip(pos) != pos)
-        fail(file_->errorString());
+    read_ += pos;
     return record;
 }
 
 void HistoryFile::closeAll()
 {
-    file_.reset();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 bool HistoryFile::remove()
 {
-    // Unlinking fails on a missing file and on a directory alike.
-    return !file_ && QFile::remove(path_);
+    // Unlinking fails on a missing file and on a directory alike; a link goes, not its target.
+    return !isOpen() && !path_.isEmpty() && QFile::remove(path_);
 }
 
 } // namespace history

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QFile>
 #include <QString>
 
 #include <array>
-#include <memory>
 #include <stdexcept>
 
 namespace history {
@@ -12,22 +10,38 @@ namespace history {
 constexpr int fieldCount = 10;
 using Record = std::array<QString, fieldCount>;
 
-// A file operation that failed: the file's path and the system's reason.
+// A file operation that failed: the file's path and why. The why is a cause, not a sentence,
+// so that the game can word it in its own language.
 class FileError : public std::runtime_error
 {
 public:
-    FileError(const QString &path, const QString &reason);
+    enum class Cause {
+        System,    // the system refused; systemError() is its errno
+        NotAFile,  // something other than a regular file stands there: a FIFO, a device, a socket
+        Link,      // a symbolic link stands there; the game never writes through one
+        Malformed, // content the game cannot have written
+        Open,      // the file is open here, so it cannot be rewritten
+        NotOpen,   // a read without an open file
+    };
+
+    FileError(const QString &path, int systemError);
+    FileError(const QString &path, Cause cause);
     QString path() const { return path_; }
-    QString reason() const { return reason_; }
+    Cause cause() const { return cause_; }
+    // The errno of a System cause, else 0.
+    int systemError() const { return systemError_; }
 
 private:
     QString path_;
-    QString reason_;
+    Cause cause_;
+    int systemError_;
 };
 
 // The guess history: one record per guess, each field a box text in double quotes, fields
 // separated by commas, records ended by CR LF, in UTF-8. At most one file is open at a time,
 // and an open file cannot be deleted (the rule the game's behaviour after a win relies on).
+// Only a regular file is read or written: a link, a FIFO or a device at the path is a
+// FileError at once, and no open ever waits.
 class HistoryFile
 {
 public:
@@ -37,6 +51,8 @@ public:
     HistoryFile &operator=(const HistoryFile &) = delete;
 
     QString path() const { return path_; }
+    // Closes all and points at another file.
+    void setPath(QString path);
 
     // Opens for appending (creating a missing file), writes one record and closes all.
     void appendRecord(const Record &record);
@@ -54,18 +70,21 @@ public:
     void closeAll();
     // False when the file is missing, is open here, or the system refuses.
     bool remove();
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
 
     static QByteArray encode(const Record &record);
 
 private:
-    [[noreturn]] void fail(const QString &reason) const;
-    // Writes one record where the open file stands, cutting the file after it when asked, and
-    // closes it.
-    void write(QFile &file, const Record &record, bool cutAfter);
+    [[noreturn]] void fail(int systemError) const;
+    [[noreturn]] void fail(FileError::Cause cause) const;
+    // Opens the path with `flags`, refusing links and anything but a regular file.
+    int openRegular(int flags) const;
+    // Writes one record where `fd` stands, cutting the file after it when asked, and closes it.
+    void write(int fd, const Record &record, bool cutAfter);
 
     QString path_;
-    std::unique_ptr<QFile> file_;
+    int fd_ = -1;     // open for reading
+    qint64 read_ = 0; // bytes read so far
 };
 
 } // namespace history

@@ -4,12 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTranslator>
 
 #include <csignal>
@@ -63,12 +62,16 @@ void prepareApplication(QApplication &app)
 
 QString scratchFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (folder.isEmpty())
-        return folder;
-    if (!QDir(folder).exists() && QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder;
+    // A relative XDG_CACHE_HOME is to be ignored, not taken from the working folder; without a
+    // home the game has nowhere of its own, rather than the root Qt would fall back to.
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (QDir::isAbsolutePath(cache))
+        return QDir::cleanPath(cache + QStringLiteral("/varnok"));
+    // A home of "/" is what a session without one is given.
+    const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+    if (!QDir::isAbsolutePath(home) || QDir(home).isRoot() || !QFileInfo(home).isDir())
+        return QString();
+    return home + QStringLiteral("/.cache/varnok");
 }
 
 void closeOnSignals(Form1 &form)

@@ -17,7 +17,9 @@ bool displayAvailable();
 // their buttons themselves, so they need no translation.
 void prepareApplication(QApplication &app);
 
-// The game's own per-user folder for its scratch files, created owner-only when missing.
+// Where the first running game keeps its scratch files: varnok under the XDG cache home
+// ($XDG_CACHE_HOME when it is a full path, else ~/.cache). Empty when there is no usable home.
+// Nothing is made here; the game makes and holds its folder at start-up.
 QString scratchFolder();
 
 // SIGTERM, SIGINT and SIGHUP close the window as a close request does. The handler only writes

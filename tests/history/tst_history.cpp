@@ -6,6 +6,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using history::FileError;
 using history::HistoryFile;
 using history::Record;
@@ -25,6 +37,17 @@ void writeRaw(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
     QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// The FileError an operation throws, if it throws one.
+std::optional<FileError> errorOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const FileError &e) {
+        return e;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -51,6 +74,8 @@ private slots:
     void malformedContentIsAFileError();
     void unwritableFolderIsAFileError();
     void directoryInPlaceOfTheFileIsAFileError();
+    void onlyARegularFileIsUsed_data();
+    void onlyARegularFileIsUsed();
 
 private:
     QString path() const { return dir->filePath("score.dat"); }
@@ -228,23 +253,108 @@ void HistoryTest::malformedContentIsAFileError()
         QFAIL("a malformed record was read");
     } catch (const FileError &e) {
         QCOMPARE(e.path(), path());
-        QVERIFY(!e.reason().isEmpty());
+        QCOMPARE(e.cause(), FileError::Cause::Malformed);
     }
 }
 
 void HistoryTest::unwritableFolderIsAFileError()
 {
     HistoryFile file(dir->filePath("gone/score.dat"));
-    QVERIFY_THROWS_EXCEPTION(FileError, file.appendRecord(recordOf("1234567890")));
-    QVERIFY_THROWS_EXCEPTION(FileError, file.openForReading());
+    const auto append = [&] { file.appendRecord(recordOf("1234567890")); };
+    const auto read = [&] { file.openForReading(); };
+    for (const auto &operation : {std::function<void()>(append), std::function<void()>(read)}) {
+        const auto e = errorOf(operation);
+        QVERIFY(e);
+        QCOMPARE(e->cause(), FileError::Cause::System);
+        QCOMPARE(e->systemError(), ENOENT);
+        QCOMPARE(e->path(), file.path());
+    }
 }
 
 void HistoryTest::directoryInPlaceOfTheFileIsAFileError()
 {
     QVERIFY(QDir(dir->path()).mkdir("score.dat"));
     HistoryFile file(path());
-    QVERIFY_THROWS_EXCEPTION(FileError, file.appendRecord(recordOf("1234567890")));
-    QVERIFY_THROWS_EXCEPTION(FileError, file.openForReading());
+    const auto append = [&] { file.appendRecord(recordOf("1234567890")); };
+    const auto read = [&] { file.openForReading(); };
+    const auto again = [&] { file.startOver(recordOf("1234567890")); };
+    for (const auto &operation : {std::function<void()>(append), std::function<void()>(read),
+                                  std::function<void()>(again)}) {
+        const auto e = errorOf(operation);
+        QVERIFY(e);
+        QCOMPARE(e->cause(), FileError::Cause::System);
+        QCOMPARE(e->systemError(), EISDIR);
+    }
+    QVERIFY(!file.isOpen());
+}
+
+void HistoryTest::onlyARegularFileIsUsed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("cause");
+    QTest::newRow("a FIFO nobody reads") << "fifo" << int(FileError::Cause::NotAFile);
+    QTest::newRow("a FIFO with a reader") << "fifo with reader" << int(FileError::Cause::NotAFile);
+    QTest::newRow("a character device") << "device" << int(FileError::Cause::NotAFile);
+    QTest::newRow("a socket") << "socket" << int(FileError::Cause::NotAFile);
+    QTest::newRow("a link to a file") << "link" << int(FileError::Cause::Link);
+    QTest::newRow("a link to nothing") << "dangling link" << int(FileError::Cause::Link);
+}
+
+void HistoryTest::onlyARegularFileIsUsed()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, cause);
+    const QByteArray name = QFile::encodeName(path());
+    const QString target = dir->filePath("target");
+    int reader = -1;
+    int socket = -1;
+    if (kind.startsWith("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        if (kind == "fifo with reader")
+            QVERIFY((reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK)) >= 0);
+    } else if (kind == "device") {
+        if (::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("no rights to make a device node here");
+    } else if (kind == "socket") {
+        socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(std::size_t(name.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    } else {
+        if (kind == "link")
+            writeRaw(target, "\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"0\"\r\n");
+        QVERIFY(QFile::link(target, path()));
+    }
+
+    HistoryFile file(path());
+    const auto append = [&] { file.appendRecord(recordOf("1234567890")); };
+    const auto read = [&] { file.openForReading(); };
+    const auto again = [&] { file.startOver(recordOf("1234567890")); };
+    for (const auto &operation : {std::function<void()>(append), std::function<void()>(read),
+                                  std::function<void()>(again)}) {
+        const auto e = errorOf(operation);
+        QVERIFY(e);
+        QCOMPARE(int(e->cause()), cause);
+        QCOMPARE(e->path(), path());
+        QVERIFY(!file.isOpen());
+    }
+    if (reader >= 0) {
+        char byte;
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
+        ::close(reader);
+    }
+    if (socket >= 0)
+        ::close(socket);
+    if (kind == "link")
+        QCOMPARE(contents(target).size(), 41);
+    if (kind == "dangling link")
+        QVERIFY2(!QFileInfo::exists(target), "nothing is made through a link");
+    QVERIFY2(file.remove(), "the thing in the way is deleted, not what a link points to");
+    QVERIFY(!QFileInfo(path()).isSymLink() && !QFileInfo::exists(path()));
+    if (kind == "link")
+        QCOMPARE(contents(target).size(), 41);
 }
 
 QTEST_GUILESS_MAIN(HistoryTest)

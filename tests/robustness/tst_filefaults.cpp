@@ -1,8 +1,10 @@
 #include "support/boardprobe.h"
 #include "support/codedraws.h"
+#include "support/faultreports.h"
 #include "support/recordbytes.h"
 #include "support/scripteddialogs.h"
 
+#include "game/scratchfolder.h"
 #include "history/historyfile.h"
 #include "values/conversions.h"
 #include "window/application.h"
@@ -20,13 +22,17 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
+#include <csignal>
 #include <fcntl.h>
+
 #include <linux/fs.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -53,8 +59,9 @@ unsigned modeOf(const QString &path)
 }
 
 // Everything under `parent` except `folder` and what it holds: name, kind, size, mtime to the
-// nanosecond, permissions and link target.
-QStringList treeOutside(const QString &parent, const QString &folder)
+// nanosecond, permissions and link target. Making the folder again touches the folders above
+// it; with `makesFolder` their size and mtime are left out.
+QStringList treeOutside(const QString &parent, const QString &folder, bool makesFolder = false)
 {
     QStringList entries;
     QDirIterator it(parent, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -70,6 +77,13 @@ QStringList treeOutside(const QString &parent, const QString &folder)
             entries << path + QStringLiteral(" <gone while listed>");
             continue;
         }
+        if (makesFolder && folder.startsWith(path + u'/')) {
+            entries << QStringLiteral("%1 kind %2 mode %3")
+                           .arg(path)
+                           .arg(st.st_mode & S_IFMT, 0, 8)
+                           .arg(st.st_mode & 07777, 0, 8);
+            continue;
+        }
         entries << QStringLiteral("%1 kind %2 size %3 mtime %4.%5 mode %6 -> %7")
                        .arg(path)
                        .arg(st.st_mode & S_IFMT, 0, 8)
@@ -83,11 +97,35 @@ QStringList treeOutside(const QString &parent, const QString &folder)
     return entries;
 }
 
-// As Qt words it for the game's report: in the loaded translation, else the system's.
+// The system's reasons as the game's report gives them, in Persian.
 QString reasonOf(int error)
 {
-    return qt_error_string(error);
+    switch (error) {
+    case EACCES:
+        return QStringLiteral("اجازه دسترسي نيست.");
+    case EROFS:
+        return QStringLiteral("سيستم فايل فقط خواندني است.");
+    case EPERM:
+        return QStringLiteral("اين کار مجاز نيست.");
+    case ENOTDIR:
+        return QStringLiteral("بخشي از اين مسير پوشه نيست.");
+    case EISDIR:
+        return QStringLiteral("اين يک پوشه است، نه فايل.");
+    case ENOSPC:
+        return QStringLiteral("جاي خالي روي ديسک نمانده است.");
+    }
+    return QStringLiteral("<no reason written for errno %1>").arg(error);
 }
+// And the game's own.
+const QString notAFile = QStringLiteral(
+    "اينجا فايل معمولي نيست (مثلا لوله يا دستگاه است)؛ بازي از آن نمي خواند و در آن نمي نويسد.");
+const QString aLink =
+    QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و نه مي نويسد.");
+const QString notWrittenByTheGame =
+    QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را نوشته باشد.");
+const QString noHome = QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
+                                      "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
+                                      "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود.");
 
 // Mounts made here stay in this process: the main thread gets a mount namespace of its own,
 // cut off from the system's.
@@ -229,37 +267,144 @@ struct SandboxedGame
 };
 
 // The turn went through: counted, written, nothing reported.
+void verifyTurnWent(window::Form1 &form, const ScriptedDialogs &dialogs, int turn)
+{
+    const values::Value &tdd = form.game().variables().tdd;
+    QCOMPARE(tdd.isEmpty() ? 0 : tdd.asInteger(), turn);
+    QVERIFY2(dialogs.errors.empty(),
+             dialogs.errors.empty() ? "" : qPrintable(dialogs.errors[0].text));
+    QVERIFY(!form.failed());
+    QVERIFY(form.isVisible());
+}
 void verifyTurnWent(SandboxedGame &f, int turn)
 {
-    QCOMPARE(f.turns(), turn);
-    QVERIFY(f.dialogs.errors.empty());
-    QVERIFY(!f.form->failed());
-    QVERIFY(f.form->isVisible());
+    verifyTurnWent(*f.form, f.dialogs, turn);
 }
 
-// The turn's file failure was reported once, naming score.dat and the system's reason, and
-// the game ended cleanly.
-void verifyReportedAndEnded(SandboxedGame &f, int turn, int error)
+// The turn's file failure was reported once, exactly so, and the game ended cleanly.
+void verifyReportedAndEnded(window::Form1 &form, const ScriptedDialogs &dialogs, int turn,
+                            const QString &report)
 {
-    QCOMPARE(f.turns(), turn);
-    QCOMPARE(f.dialogs.errors.size(), 1u);
-    const QString report = f.dialogs.errors[0].text;
-    QVERIFY2(report.contains(QDir::toNativeSeparators(f.scoreFile())), qPrintable(report));
-    if (error != 0)
-        QVERIFY2(report.contains(reasonOf(error)), qPrintable(report));
-    QVERIFY(f.form->failed());
-    QVERIFY(!f.form->isVisible());
-    QVERIFY(f.form->game().ended());
-    QVERIFY(!f.form->timer()->isActive());
+    const values::Value &tdd = form.game().variables().tdd;
+    QCOMPARE(tdd.isEmpty() ? 0 : tdd.asInteger(), turn);
+    QCOMPARE(dialogs.errors.size(), 1u);
+    QCOMPARE(dialogs.errors[0].text, report);
+    QVERIFY(form.failed());
+    QVERIFY(!form.isVisible());
+    QVERIFY(form.game().ended());
+    QVERIFY(!form.timer()->isActive());
     // Nothing after the end reaches the game.
-    QTest::mouseClick(f.form->button(), Qt::LeftButton);
-    QCOMPARE(f.turns(), turn);
-    QCOMPARE(f.dialogs.errors.size(), 1u);
+    QTest::mouseClick(form.button(), Qt::LeftButton);
+    QCOMPARE(tdd.isEmpty() ? 0 : tdd.asInteger(), turn);
+    QCOMPARE(dialogs.errors.size(), 1u);
 }
+void verifyReportedAndEnded(SandboxedGame &f, int turn, const QString &report)
+{
+    verifyReportedAndEnded(*f.form, f.dialogs, turn, report);
+}
+
+// A real window whose folder is found from HOME and XDG_CACHE_HOME as the game's start finds
+// it, in a home among neighbours that must not change. The environment and the working folder
+// are put back afterwards.
+struct HomeGame
+{
+    QTemporaryDir root;
+    QString home = root.filePath(QStringLiteral("home"));
+    QString work = root.filePath(QStringLiteral("work"));
+    QString code = QStringLiteral("1234567801");
+    ScriptedDialogs dialogs;
+    std::unique_ptr<window::Form1> form;
+    QString folder;
+
+    HomeGame()
+    {
+        QDir().mkpath(home + QStringLiteral("/.cache/other-program"));
+        QDir().mkpath(work);
+        writeFile(home + QStringLiteral("/score.dat"), "\"n\",\"o\",\"t\"\r\n");
+        writeFile(home + QStringLiteral("/.cache/rava.exe"), "neighbour");
+        writeFile(home + QStringLiteral("/.cache/other-program/cache.bin"), "x");
+        writeFile(root.filePath(QStringLiteral("outside.txt")), "a link may point here");
+        QDir::setCurrent(work);
+    }
+    ~HomeGame()
+    {
+        form.reset();
+        restore("HOME", savedHome_, hadHome_);
+        restore("XDG_CACHE_HOME", savedCache_, hadCache_);
+        QDir::setCurrent(savedWork_);
+    }
+
+    static void set(const char *name, const std::optional<QString> &value)
+    {
+        if (value)
+            qputenv(name, QFile::encodeName(*value));
+        else
+            qunsetenv(name);
+    }
+    QString scoreFile() const { return folder + QStringLiteral("/score.dat"); }
+
+    // As the program starts: the folder named from the environment, then the window.
+    bool start()
+    {
+        folder = window::scratchFolder();
+        form = std::make_unique<window::Form1>(dialogs, drawing(code), folder,
+                                               values::Locale::period());
+        dialogs.outOfAnswers = [this] { form->requestClose(); };
+        dialogs.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
+        return form->start() && QTest::qWaitForWindowExposed(form.get());
+    }
+    void guess(const QString &keys)
+    {
+        form->box(0)->setFocus();
+        for (const QChar c : keys)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
+    }
+    int turns() const
+    {
+        const values::Value &tdd = form->game().variables().tdd;
+        return tdd.isEmpty() ? 0 : tdd.asInteger();
+    }
+
+private:
+    static void restore(const char *name, const QByteArray &value, bool had)
+    {
+        if (had)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    QByteArray savedHome_ = qgetenv("HOME");
+    bool hadHome_ = qEnvironmentVariableIsSet("HOME");
+    QByteArray savedCache_ = qgetenv("XDG_CACHE_HOME");
+    bool hadCache_ = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    QString savedWork_ = QDir::currentPath();
+};
+
+enum HomeCase {
+    NoHome,
+    RelativeHome,
+    RootHome,
+    MissingHome,
+    RelativeCacheHome,
+    MissingCacheHome,
+    ReadOnlyHome,
+    HomeWithoutWriteRights,
+    FileAtTheFolder,
+    FileAtTheCacheHome,
+    FolderVanishes,
+    FifoNobodyReads,
+    FifoWithAReader,
+    DeviceAtScore,
+    LinkOutside,
+    LinkToDevFull,
+    RecordNotTheGames,
+    ScoreBecomesAFolder,
+};
 
 enum Method { PermissionBits, ReadOnlyMount, ImmutableFlag, FileInPlace };
-enum BetweenTurns { ScoreBecomesDirectory, FolderRemoved, FolderBecomesFile };
-enum FullDisk { DevFullAtFirstGuess, DevFullAfterTurns, FilledTmpfs };
+enum BetweenTurns { ScoreBecomesDirectory, FolderBecomesFile };
+enum FullDisk { FilledTmpfs, FilledTmpfsAfterTurns };
 enum RavaKind { RavaDirectory, RavaReadOnly, RavaLinkOutside };
 
 } // namespace
@@ -284,6 +429,8 @@ private slots:
     void fullDisk();
     void ravaInTheWay_data();
     void ravaInTheWay();
+    void homeAndFolderFaults_data();
+    void homeAndFolderFaults();
 };
 
 void FileFaultsTest::initTestCase()
@@ -329,17 +476,28 @@ void FileFaultsTest::scratchFolder()
     const QByteArray saved = qgetenv("XDG_CACHE_HOME");
     const bool wasSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-    const QString made = window::scratchFolder();
+    const QString named = window::scratchFolder();
     if (wasSet)
         qputenv("XDG_CACHE_HOME", saved);
     else
         qunsetenv("XDG_CACHE_HOME");
+    QCOMPARE(named, folder);
+    QCOMPARE(QFileInfo::exists(folder), existingMode >= 0 || fileInPlace);
 
-    QCOMPARE(made, folder);
+    // The game makes it when it takes it, and leaves it when it ends.
+    const bool lockable = !fileInPlace && (existingMode < 0 || canCreateIn(folder));
+    {
+        game::ScratchFolder scratch(named, {QStringLiteral("score.dat")});
+        QCOMPARE(scratch.claim(), !fileInPlace);
+        QCOMPARE(scratch.held(), lockable);
+    }
     QCOMPARE(QFileInfo(folder).isDir(), !fileInPlace);
     QCOMPARE(modeOf(folder), unsigned(expectedMode));
     if (fileInPlace)
         QCOMPARE(readFile(folder), QByteArray("not a folder"));
+    else
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     QCOMPARE(treeOutside(cache.path(), folder), before);
 }
 
@@ -382,7 +540,10 @@ void FileFaultsTest::folderNotWritable()
     QVERIFY(f.start());
     QVERIFY2(f.dialogs.errors.empty(), "start-up skips what it cannot delete");
     f.guess(QStringLiteral("1111111111"));
-    verifyReportedAndEnded(f, 1, error);
+    // A folder that stands but takes no files is used as it is; the file it refuses is named.
+    verifyReportedAndEnded(f, 1,
+                           method == FileInPlace ? folderFault(f.folder, reasonOf(error))
+                                                 : fileFault(f.scoreFile(), reasonOf(error)));
     if (QTest::currentTestFailed())
         return;
     QVERIFY(!QFileInfo::exists(f.scoreFile()));
@@ -394,7 +555,6 @@ void FileFaultsTest::replacedBetweenTurns_data()
     QTest::addColumn<int>("change");
     QTest::addColumn<int>("error");
     QTest::newRow("score.dat becomes a directory") << int(ScoreBecomesDirectory) << EISDIR;
-    QTest::newRow("the folder is removed") << int(FolderRemoved) << ENOENT;
     QTest::newRow("the folder becomes a file") << int(FolderBecomesFile) << ENOTDIR;
 }
 
@@ -415,16 +575,15 @@ void FileFaultsTest::replacedBetweenTurns()
         QVERIFY(QDir().mkdir(f.scoreFile()));
         QVERIFY(writeFile(f.scoreFile() + QStringLiteral("/inside"), "kept"));
         break;
-    case FolderRemoved:
-        QVERIFY(QDir(f.folder).removeRecursively());
-        break;
     case FolderBecomesFile:
         QVERIFY(QDir(f.folder).removeRecursively());
         QVERIFY(writeFile(f.folder, "a file, not a folder"));
         break;
     }
     f.guess(QStringLiteral("2222222222"));
-    verifyReportedAndEnded(f, 2, error);
+    verifyReportedAndEnded(f, 2,
+                           change == FolderBecomesFile ? folderFault(f.folder, reasonOf(error))
+                                                       : fileFault(f.scoreFile(), reasonOf(error)));
     if (QTest::currentTestFailed())
         return;
     if (change == ScoreBecomesDirectory) {
@@ -473,7 +632,7 @@ void FileFaultsTest::garbageAppended()
     QVERIFY(writeFile(f.scoreFile(), bytes, QIODevice::WriteOnly | QIODevice::Append));
 
     f.guess(QStringLiteral("2222222222"));
-    verifyReportedAndEnded(f, 2, 0);
+    verifyReportedAndEnded(f, 2, fileFault(f.scoreFile(), notWrittenByTheGame));
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(f.outsideNow(), f.outsideBefore);
@@ -537,45 +696,45 @@ void FileFaultsTest::wellFormedRecordAppended()
 void FileFaultsTest::fullDisk_data()
 {
     QTest::addColumn<int>("way");
-    QTest::newRow("score.dat links to /dev/full at the first guess") << int(DevFullAtFirstGuess);
-    QTest::newRow("score.dat links to /dev/full after three turns") << int(DevFullAfterTurns);
     QTest::newRow("the folder is a full tmpfs") << int(FilledTmpfs);
+    QTest::newRow("the folder fills up after three turns") << int(FilledTmpfsAfterTurns);
 }
 
 void FileFaultsTest::fullDisk()
 {
     QFETCH(int, way);
-    if (!QFileInfo(QStringLiteral("/dev/full")).exists() && way != FilledTmpfs)
-        QSKIP("no /dev/full here");
     SandboxedGame f;
     Fault fault;
-    if (way == FilledTmpfs) {
-        if (!fault.smallTmpfs(f.folder))
-            QSKIP("no private tmpfs mount here");
+    if (!fault.smallTmpfs(f.folder))
+        QSKIP("no private tmpfs mount here");
+    auto fill = [&] {
         QFile filler(f.folder + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return false;
         const QByteArray block(4096, 'f');
         while (filler.write(block) == block.size()) {
         }
-    }
+        return true;
+    };
+    if (way == FilledTmpfs)
+        QVERIFY(fill());
     QVERIFY(f.start());
     int turn = 0;
-    if (way == DevFullAfterTurns) {
+    if (way == FilledTmpfsAfterTurns) {
         for (; turn < 3; ++turn)
             f.guess(QString(10, QChar(u'1' + turn)));
         verifyTurnWent(f, turn);
         if (QTest::currentTestFailed())
             return;
+        // Gone with its page, so that the next append needs a new one.
         QVERIFY(QFile::remove(f.scoreFile()));
+        QVERIFY(fill());
     }
-    if (way != FilledTmpfs)
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), f.scoreFile()));
 
     f.guess(QStringLiteral("5555555555"));
-    verifyReportedAndEnded(f, turn + 1, ENOSPC);
+    verifyReportedAndEnded(f, turn + 1, fileFault(f.scoreFile(), reasonOf(ENOSPC)));
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists());
     QCOMPARE(f.outsideNow(), f.outsideBefore);
 }
 
@@ -647,6 +806,202 @@ void FileFaultsTest::ravaInTheWay()
     QVERIFY(!f.form->failed());
     QVERIFY(!QFileInfo::exists(f.scoreFile()));
     QCOMPARE(f.outsideNow(), f.outsideBefore);
+}
+
+void FileFaultsTest::homeAndFolderFaults_data()
+{
+    // In the texts, {home} and {root} stand for the sandbox's folders; an empty report means
+    // the game goes on. `turn` is the guess the report comes at, or the turns played.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("folder"); // where the game keeps its files; empty: nowhere
+    QTest::addColumn<int>("turn");
+    const QString base = QStringLiteral("{home}/.cache/varnok");
+    const QString score = base + QStringLiteral("/score.dat");
+
+    QTest::newRow("no HOME") << int(NoHome) << noHome << QString() << 1;
+    QTest::newRow("a relative HOME") << int(RelativeHome) << noHome << QString() << 1;
+    QTest::newRow("HOME is /") << int(RootHome) << noHome << QString() << 1;
+    QTest::newRow("a HOME that does not exist") << int(MissingHome) << noHome << QString() << 1;
+    QTest::newRow("a relative XDG_CACHE_HOME is ignored")
+        << int(RelativeCacheHome) << QString() << base << 2;
+    QTest::newRow("a missing XDG_CACHE_HOME is made")
+        << int(MissingCacheHome) << QString() << QStringLiteral("{root}/cache/varnok") << 2;
+    QTest::newRow("a read-only home")
+        << int(ReadOnlyHome) << folderFault(base, reasonOf(EROFS)) << base << 1;
+    QTest::newRow("a home without write rights")
+        << int(HomeWithoutWriteRights) << folderFault(base, reasonOf(EACCES)) << base << 1;
+    QTest::newRow("a regular file where the folder should be")
+        << int(FileAtTheFolder) << folderFault(base, reasonOf(ENOTDIR)) << base << 1;
+    QTest::newRow("a regular file where the cache home should be")
+        << int(FileAtTheCacheHome) << folderFault(base, reasonOf(ENOTDIR)) << base << 1;
+    QTest::newRow("the folder vanishes between guesses")
+        << int(FolderVanishes) << QString() << base << 2;
+    QTest::newRow("a FIFO nobody reads at score.dat")
+        << int(FifoNobodyReads) << fileFault(score, notAFile) << base << 2;
+    QTest::newRow("a FIFO with a reader at score.dat")
+        << int(FifoWithAReader) << fileFault(score, notAFile) << base << 2;
+    QTest::newRow("a device at score.dat")
+        << int(DeviceAtScore) << fileFault(score, notAFile) << base << 2;
+    QTest::newRow("a link outside put at score.dat mid-game")
+        << int(LinkOutside) << fileFault(score, aLink) << base << 2;
+    QTest::newRow("a link to /dev/full at score.dat")
+        << int(LinkToDevFull) << fileFault(score, aLink) << base << 1;
+    QTest::newRow("a record the game could not have written")
+        << int(RecordNotTheGames) << fileFault(score, notWrittenByTheGame) << base << 2;
+    QTest::newRow("score.dat becomes a folder")
+        << int(ScoreBecomesAFolder) << fileFault(score, reasonOf(EISDIR)) << base << 2;
+}
+
+void FileFaultsTest::homeAndFolderFaults()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, report);
+    QFETCH(QString, folder);
+    QFETCH(int, turn);
+    HomeGame f;
+    Fault fault;
+    auto placed = [&](QString text) {
+        return text.replace(QStringLiteral("{home}"), f.home)
+            .replace(QStringLiteral("{root}"), f.root.path());
+    };
+    report = placed(report);
+    folder = placed(folder);
+    const QString cacheHome = f.home + QStringLiteral("/.cache");
+
+    HomeGame::set("HOME", f.home);
+    HomeGame::set("XDG_CACHE_HOME", std::nullopt);
+    switch (HomeCase(kind)) {
+    case NoHome:
+        HomeGame::set("HOME", std::nullopt);
+        break;
+    case RelativeHome:
+        QVERIFY(QDir::setCurrent(f.root.path()));
+        HomeGame::set("HOME", QStringLiteral("home"));
+        break;
+    case RootHome:
+        HomeGame::set("HOME", QStringLiteral("/"));
+        break;
+    case MissingHome:
+        HomeGame::set("HOME", f.root.filePath(QStringLiteral("gone")));
+        break;
+    case RelativeCacheHome:
+        HomeGame::set("XDG_CACHE_HOME", QStringLiteral("cache"));
+        break;
+    case MissingCacheHome:
+        HomeGame::set("XDG_CACHE_HOME", f.root.filePath(QStringLiteral("cache")));
+        break;
+    case ReadOnlyHome:
+        QVERIFY(QDir(cacheHome).removeRecursively());
+        if (!fault.readOnlyMount(f.home))
+            QSKIP("no private read-only mount here");
+        break;
+    case HomeWithoutWriteRights:
+        QVERIFY(QDir(cacheHome).removeRecursively());
+        QVERIFY(fault.readOnlyPermissions(f.home));
+        if (canCreateIn(f.home))
+            QSKIP("permission bits do not bind root");
+        break;
+    case FileAtTheFolder:
+        QVERIFY(writeFile(folder, "a file, not a folder"));
+        break;
+    case FileAtTheCacheHome:
+        QVERIFY(QDir(cacheHome).removeRecursively());
+        QVERIFY(writeFile(cacheHome, "a file, not a folder"));
+        break;
+    case LinkToDevFull:
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), folder + QStringLiteral("/score.dat")));
+        break;
+    default:
+        break;
+    }
+    // The folder is where the game keeps its files; the tree outside it must not change, but
+    // for the folders above it when the game makes it. Nothing is made at all without a home.
+    QString boundary = folder.isEmpty() ? f.root.filePath(QStringLiteral("<none>")) : folder;
+    while (!folder.isEmpty() && !QFileInfo::exists(QFileInfo(boundary).path()))
+        boundary = QFileInfo(boundary).path();
+    const bool makesFolder = !QFileInfo(folder).isDir() || kind == FolderVanishes;
+    const QStringList before = treeOutside(f.root.path(), boundary, makesFolder);
+    const bool rootCacheBefore = QFileInfo::exists(QStringLiteral("/.cache/varnok"));
+
+    QVERIFY(f.start());
+    QVERIFY2(f.dialogs.errors.empty(), "start-up reports nothing");
+    QCOMPARE(f.folder, folder);
+    const bool made = !report.startsWith(folderFault(QString(), QString()).left(10));
+    QCOMPARE(f.form->game().folder(), made ? folder : QString());
+    if (kind == LinkToDevFull) {
+        // Start-up deleted the link as it deletes any score.dat; put it back for the guess.
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), f.scoreFile()));
+    }
+    int reader = -1;
+    if (turn == 2) {
+        f.guess(QStringLiteral("1111111111"));
+        verifyTurnWent(*f.form, f.dialogs, 1);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray name = QFile::encodeName(f.scoreFile());
+        switch (HomeCase(kind)) {
+        case FolderVanishes:
+            QVERIFY(QDir(folder).removeRecursively());
+            break;
+        case FifoNobodyReads:
+        case FifoWithAReader:
+            QVERIFY(QFile::remove(f.scoreFile()));
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+            if (kind == FifoWithAReader)
+                QVERIFY((reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK)) >= 0);
+            break;
+        case DeviceAtScore:
+            QVERIFY(QFile::remove(f.scoreFile()));
+            if (::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                QSKIP("no rights to make a device node here");
+            break;
+        case LinkOutside:
+            QVERIFY(QFile::remove(f.scoreFile()));
+            QVERIFY(QFile::link(f.root.filePath(QStringLiteral("outside.txt")), f.scoreFile()));
+            break;
+        case RecordNotTheGames:
+            QVERIFY(writeFile(f.scoreFile(), "not a record\r\n",
+                              QIODevice::WriteOnly | QIODevice::Append));
+            break;
+        case ScoreBecomesAFolder:
+            QVERIFY(QFile::remove(f.scoreFile()));
+            QVERIFY(QDir().mkdir(f.scoreFile()));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A turn that waited on the file would never come back: the alarm ends the test instead.
+    ::alarm(60);
+    f.guess(QStringLiteral("2222222222"));
+    ::alarm(0);
+    if (report.isEmpty()) {
+        verifyTurnWent(*f.form, f.dialogs, turn);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(modeOf(folder), 0700u);
+        QCOMPARE(readFile(f.scoreFile()).count("\r\n"), kind == FolderVanishes ? 1 : 2);
+        f.form->requestClose();
+        QVERIFY(!QFileInfo::exists(f.scoreFile()));
+    } else {
+        verifyReportedAndEnded(*f.form, f.dialogs, turn, report);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    if (reader >= 0) {
+        char byte;
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
+        ::close(reader);
+    }
+    QCOMPARE(treeOutside(f.root.path(), boundary, makesFolder), before);
+    if (kind == RelativeCacheHome)
+        QVERIFY2(!QFileInfo::exists(f.work + QStringLiteral("/cache")), "nothing made here");
+    QCOMPARE(QFileInfo::exists(QStringLiteral("/.cache/varnok")), rootCacheBefore);
 }
 
 QTEST_MAIN(FileFaultsTest)

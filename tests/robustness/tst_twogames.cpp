@@ -1,0 +1,289 @@
+// Games of one user running side by side, each in its own process.
+
+#include "history/historyfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArray recordsOf(const QStringList &guesses)
+{
+    QByteArray bytes;
+    for (const QString &g : guesses) {
+        history::Record record;
+        for (int i = 0; i < history::fieldCount; ++i)
+            record[i] = g.mid(i, 1);
+        bytes += history::HistoryFile::encode(record);
+    }
+    return bytes;
+}
+
+// The board the player sees after `guesses` against `code`, as the player program draws it:
+// one row per guess, B where the digit is right in its place, R where not.
+QString boardOf(const QStringList &guesses, const QString &code)
+{
+    QStringList rows;
+    for (int row = 0; row < 8; ++row) {
+        QString cells;
+        for (int i = 0; i < 10; ++i)
+            cells += row >= guesses.size() ? u'.' : guesses[row][i] == code[i] ? u'B' : u'R';
+        rows << cells;
+    }
+    return rows.join(u'/');
+}
+
+qint64 lockOwner(const QString &folder)
+{
+    qint64 pid = -1;
+    QString host;
+    QString app;
+    QLockFile lock(folder + QStringLiteral("/owner.lock"));
+    return lock.getLockInfo(&pid, &host, &app) ? pid : -1;
+}
+
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// One game process with its own hidden code, driven a guess at a time.
+class Player
+{
+public:
+    struct Turn
+    {
+        int count = -1;
+        bool ended = true;
+        int wins = -1;
+        QString board;
+    };
+
+    Player(const QString &home, const QString &code) : code_(code)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.remove(QStringLiteral("XDG_CACHE_HOME"));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(PLAYER_BINARY), {code});
+        const QString ready = line();
+        if (ready.startsWith(QLatin1String("ready ")))
+            folder_ = ready.sliced(6);
+    }
+    ~Player()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    QString folder() const { return folder_; }
+    QString scoreFile() const { return folder_ + QStringLiteral("/score.dat"); }
+    qint64 pid() const { return process_.processId(); }
+    const QString &code() const { return code_; }
+    QStringList guesses;
+    QString lastWin;
+
+    Turn guess(const QString &digits)
+    {
+        guesses << digits;
+        process_.write(("guess " + digits + "\n").toUtf8());
+        const QStringList words = line().split(u' ');
+        Turn turn;
+        if (words.size() == 5 && words[0] == QLatin1String("turn")) {
+            turn.count = words[1].toInt();
+            turn.ended = words[2] == QLatin1String("1");
+            turn.wins = words[3].toInt();
+            turn.board = words[4];
+        }
+        if (turn.wins > 0)
+            lastWin = line();
+        return turn;
+    }
+    bool quit()
+    {
+        process_.write("quit\n");
+        return line() == QLatin1String("closed") && process_.waitForFinished(20000) &&
+               process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+    void killHard()
+    {
+        ::kill(pid_t(process_.processId()), SIGKILL);
+        // Reaped, as a launcher reaps its children, so the process is gone, not a zombie.
+        process_.waitForFinished(20000);
+    }
+
+private:
+    QString line()
+    {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(30000))
+                return QString();
+        }
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+
+    QString code_;
+    QProcess process_;
+    QString folder_;
+};
+
+// A guess turn went through in `p`: counted as its own, nothing ended, and its board shows its
+// own guesses only.
+void verifyOwnTurn(Player &p, const Player::Turn &turn)
+{
+    QCOMPARE(turn.count, int(p.guesses.size()));
+    QVERIFY(!turn.ended);
+    QCOMPARE(turn.wins, 0);
+    QCOMPARE(turn.board, boardOf(p.guesses, p.code()));
+}
+
+} // namespace
+
+class TwoGamesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gamesSideBySideKeepApart();
+    void realGamesStartAndEndSideBySide();
+};
+
+void TwoGamesTest::gamesSideBySideKeepApart()
+{
+    QTemporaryDir root;
+    const QString home = root.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    const QString cache = home + QStringLiteral("/.cache");
+    const QString base = cache + QStringLiteral("/varnok");
+
+    auto a = std::make_unique<Player>(home, QStringLiteral("1234567801"));
+    QCOMPARE(a->folder(), base);
+    Player b(home, QStringLiteral("8765432108"));
+    QCOMPARE(b.folder(), base + QStringLiteral("-2"));
+    QCOMPARE(lockOwner(base), a->pid());
+    QCOMPARE(lockOwner(b.folder()), b.pid());
+
+    // In turn; the fifth guess is the other game's code, which must end neither.
+    const QStringList turnsA{"1111111111", "3333333333", b.code()};
+    const QStringList turnsB{"2222222222", "4444444444", "5555555555"};
+    for (int i = 0; i < 3; ++i) {
+        verifyOwnTurn(*a, a->guess(turnsA[i]));
+        if (QTest::currentTestFailed())
+            return;
+        verifyOwnTurn(b, b.guess(turnsB[i]));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(readFile(a->scoreFile()), recordsOf(turnsA));
+    QCOMPARE(readFile(b.scoreFile()), recordsOf(turnsB));
+
+    // The first dies without its shutdown; a third takes over its folder and what it left.
+    const QByteArray bBefore = readFile(b.scoreFile());
+    a->killHard();
+    QVERIFY(QFile::exists(base + QStringLiteral("/score.dat")));
+    QVERIFY(QFile::exists(base + QStringLiteral("/owner.lock")));
+    Player c(home, QStringLiteral("0123456780"));
+    QCOMPARE(c.folder(), base);
+    QVERIFY2(!QFile::exists(c.scoreFile()), "start-up deleted what the killed game left");
+    QCOMPARE(lockOwner(base), c.pid());
+    a.reset();
+    verifyOwnTurn(c, c.guess(QStringLiteral("1111111111")));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(readFile(c.scoreFile()), recordsOf(c.guesses));
+    QCOMPARE(readFile(b.scoreFile()), bBefore);
+
+    // The second wins by its own count: 500 - (3 * 4 + 1.5 * 300).
+    const QString drawn = boardOf(b.guesses, b.code());
+    const Player::Turn win = b.guess(b.code());
+    QVERIFY(win.ended);
+    QCOMPARE(win.wins, 1);
+    QCOMPARE(win.count, 4);
+    QCOMPARE(win.board, drawn);
+    QCOMPARE(b.lastWin, QStringLiteral("won 38"));
+    verifyOwnTurn(c, c.guess(QStringLiteral("2222222222")));
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(c.quit());
+    QCOMPARE(namesIn(base), QStringList());
+    QVERIFY(b.quit());
+    // A win leaves its history on disk until a game starts again.
+    QCOMPARE(namesIn(b.folder()), QStringList{"score.dat"});
+
+    // The next game takes the first folder and frees the extra one nobody holds.
+    Player d(home, QStringLiteral("0123456780"));
+    QCOMPARE(d.folder(), base);
+    QVERIFY(d.quit());
+    QCOMPARE(namesIn(cache), QStringList{"varnok"});
+    QCOMPARE(namesIn(base), QStringList());
+}
+
+void TwoGamesTest::realGamesStartAndEndSideBySide()
+{
+    QTemporaryDir cache;
+    const QString base = cache.filePath(QStringLiteral("varnok"));
+    const QString rava = base + QStringLiteral("/rava.exe");
+    QVERIFY(QDir().mkpath(base));
+    auto touch = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    QVERIFY(touch(rava));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    QProcess first;
+    QProcess second;
+    for (QProcess *game : {&first, &second})
+        game->setProcessEnvironment(env);
+
+    first.start(QStringLiteral(VARNOK_BINARY), {});
+    QVERIFY(first.waitForStarted());
+    // Its start-up has run once its delete has: it now waits at the name prompt.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(rava), 10000);
+    QVERIFY(touch(rava));
+
+    second.start(QStringLiteral(VARNOK_BINARY), {});
+    QVERIFY(second.waitForStarted());
+    const QString extra = base + QStringLiteral("-2");
+    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(extra), second.processId(), 10000);
+    QTest::qWait(200);
+    QVERIFY2(QFile::exists(rava), "the second start-up left the first game's files alone");
+    QCOMPARE(lockOwner(base), first.processId());
+
+    ::kill(pid_t(second.processId()), SIGTERM);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(!QFileInfo::exists(extra), "the extra folder went with its game");
+    QVERIFY(QFile::exists(rava));
+    QCOMPARE(lockOwner(base), first.processId());
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(namesIn(base), QStringList());
+    QCOMPARE(namesIn(cache.path()), QStringList{"varnok"});
+}
+
+QTEST_GUILESS_MAIN(TwoGamesTest)
+#include "tst_twogames.moc"
