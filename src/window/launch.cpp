@@ -16,7 +16,7 @@ namespace window {
 
 namespace {
 
-// The options QApplication takes for itself in Qt 6.4 on X11 and Wayland, as it documents them,
+// The options QApplication and its X11 plugin take for themselves in Qt 6.4 (tried one by one),
 // and whether each takes the next argument as its value. Qt also takes them with two dashes.
 struct QtOption
 {
