@@ -22,6 +22,12 @@ for tool in Xvfb xdotool; do
 done
 command -v weston >/dev/null || skip "Weston cannot start: it is not installed (apt-get install weston)"
 
+# For the sanitizer build: leaks in Qt's Wayland plugin are not the game's, and they are known by
+# the libraries on their stacks, which only the slow unwinder sees whole.
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS=suppressions=$here/wayland-lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0
+
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -91,6 +97,30 @@ windows() {
       print surface, p[2], p[3], p[4], p[5], title; mine = 0
     }' "$work/scene" 2>/dev/null
 }
+# The places "x y x2 y2" of the other toplevel views, such as what is left of a closed prompt.
+others() {
+  awk -v pid="$game_pid" '
+    /role xdg_toplevel, PID / { other = index($0, "PID " pid ",") == 0; next }
+    other && /position: \(/ {
+      at = $0; gsub(/->/, " ", at); gsub(/[^-0-9]+/, " ", at); split(at, p, / /)
+      print p[2], p[3], p[4], p[5]; other = 0
+    }' "$work/scene" 2>/dev/null
+}
+# A point "x y" of the window's picture at X Y, off its controls and under no other view: its
+# corners, 20 pixels in.
+free_point() {
+  local x y ax ay bx by covered
+  for corner in "20 20" "645 20" "20 467" "645 467"; do
+    read -r x y <<<"$corner"
+    x=$(($1 + x)) y=$(($2 + y)) covered=
+    while read -r ax ay bx by; do
+      [ -n "$ax" ] && [ "$x" -ge "$ax" ] && [ "$x" -lt "$bx" ] && [ "$y" -ge "$ay" ] && [ "$y" -lt "$by" ] \
+        && covered=1
+    done < <(others)
+    [ -z "$covered" ] && { echo "$x $y"; return; }
+  done
+  fail "every corner of the window at ($1, $2) is under another view: $(others | tr '\n' ';')"
+}
 # The line of a window of the game titled TITLE other than the line NOT, if one shows now.
 find_window() {
   kill -0 $game_pid 2>/dev/null || fail "the game ended early: $(cat "$work/game.out")"
@@ -106,8 +136,14 @@ wait_window() {
   fail "no window '$1' of the game showed in the compositor: $(cat "$work/windows")"
 }
 press() { xdotool windowfocus --sync "$output" 2>/dev/null || true; xdotool "$@"; }
-# From the compositor's coordinates to the X screen's.
-at() { echo $((output_X + $1)) $((output_Y + $2)); }
+# Puts the pointer at X Y of the compositor's output. Weston's X11 backend follows the X pointer
+# by its motions and takes its place only as it enters Weston's window: so it leaves first.
+point_at() {
+  xdotool mousemove $((output_X + output_WIDTH + 20)) $((output_Y + output_HEIGHT + 20))
+  sleep 0.1
+  xdotool mousemove $((output_X + $1)) $((output_Y + $2))
+  sleep 0.1
+}
 # Answers the prompt shown as LINE with Return and waits for the window TITLE that follows. The
 # key is sent again only while the prompt still shows, unchanged, after a while: it was lost.
 answer() {
@@ -153,29 +189,35 @@ for _ in $(seq 100); do [ -f "$cache/varnok/score.dat" ] && break; sleep 0.1; do
 [ -f "$cache/varnok/score.dat" ] || fail "ten digits typed, but no guess reached $cache/varnok/score.dat"
 ok "a guess: ten digits typed, score.dat written"
 
-# Drag by the picture's corner, inside the window and off every control, towards the roomier side.
+# Drag by a corner of the picture towards the roomier side.
 dx=300 dy=200
 [ $((x0 + 665 + dx)) -le $width ] || dx=-300
 [ $((y0 + 487 + dy)) -le $height ] || dy=-200
-gx=$((x0 + 20)) gy=$((y0 + 20))
-press mousemove $(at $gx $gy)
-sleep 0.2
+point=$(free_point $x0 $y0)
+read -r gx gy <<<"$point"
+point_at $gx $gy
 xdotool mousedown 1
 for _ in $(seq 10); do xdotool mousemove_relative -- $((dx / 10)) $((dy / 10)); sleep 0.05; done
-sleep 0.2
-xdotool mouseup 1
+# The compositor moves the window from where the button went down, once the game has asked it to;
+# a slow game (the sanitizer build) asks late, so the button stays down, the pointer nudging,
+# until the window has arrived.
 x1= y1=
-for _ in $(seq 50); do
+for _ in $(seq 100); do
   line=$(wait_window Varnok)
   read -r _ x1 y1 _ <<<"$line"
   [ "$x1 $y1" = "$((x0 + dx)) $((y0 + dy))" ] && break
+  xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0
   sleep 0.1
 done
+xdotool mouseup 1
 [ "$x1 $y1" = "$((x0 + dx)) $((y0 + dy))" ] \
   || fail "dragged by ($dx, $dy) from ($x0, $y0), the window is at ($x1, $y1)"
 ok "dragged by ($dx, $dy): the compositor moved the window to ($x1, $y1)"
 
-xdotool mousemove $(at $((gx + dx)) $((gy + dy))) click --repeat 2 --delay 80 1
+point=$(free_point $x1 $y1)
+read -r gx gy <<<"$point"
+point_at $gx $gy
+xdotool click --repeat 2 --delay 80 1
 status=
 for _ in $(seq 100); do
   kill -0 $game_pid 2>/dev/null || { status=0; wait $game_pid || status=$?; break; }
