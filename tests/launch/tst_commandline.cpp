@@ -235,24 +235,37 @@ void CommandLineTest::aDisplayThatCannotBeOpenedIsOneLineAndStatusOne()
     QVERIFY2(!result.err.contains("Reinstalling"), result.err.constData());
 }
 
+namespace {
+
+// A scratch folder holding rava.exe, which start-up deletes: once it is gone the game waits at
+// the name prompt, its signal handlers in place.
+struct Scratch
+{
+    QTemporaryDir cache;
+    QString rava;
+    Scratch()
+    {
+        const QString folder = cache.filePath(QStringLiteral("varnok"));
+        QDir().mkpath(folder);
+        rava = folder + QStringLiteral("/rava.exe");
+        QFile file(rava);
+        file.open(QIODevice::WriteOnly);
+    }
+};
+
+} // namespace
+
 void CommandLineTest::qtOptionsStillReachQt()
 {
-    // Without a display variable only -platform can make the game start: it waits at the name
-    // prompt once start-up has deleted the scratch files.
-    QTemporaryDir cache;
-    const QString folder = cache.filePath(QStringLiteral("varnok"));
-    QVERIFY(QDir().mkpath(folder));
-    const QString rava = folder + QStringLiteral("/rava.exe");
-    QFile file(rava);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-
+    // Without a display variable only -platform can make the game start.
+    Scratch scratch;
+    QVERIFY(QFile::exists(scratch.rava));
     QProcess game;
-    game.setProcessEnvironment(environment({"XDG_CACHE_HOME=" + cache.path()}));
+    game.setProcessEnvironment(environment({"XDG_CACHE_HOME=" + scratch.cache.path()}));
     game.start(QStringLiteral(VARNOK_BINARY),
                {"-platform", "offscreen", "-style", "Fusion", "--reverse"});
     QVERIFY(game.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(rava), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(scratch.rava), 10000);
     ::kill(pid_t(game.processId()), SIGTERM);
     QVERIFY(game.waitForFinished(10000));
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
@@ -262,17 +275,20 @@ void CommandLineTest::qtOptionsStillReachQt()
 void CommandLineTest::qtMessagesWhileOpeningArePassedOn()
 {
     // The plugin loader talks while QApplication is made: held, then passed on once it is.
-    QTemporaryDir cache;
+    Scratch scratch;
+    QVERIFY(QFile::exists(scratch.rava));
     QProcess game;
-    game.setProcessEnvironment(environment(
-        {"QT_QPA_PLATFORM=offscreen", "QT_DEBUG_PLUGINS=1", "XDG_CACHE_HOME=" + cache.path()}));
+    game.setProcessEnvironment(environment({"QT_QPA_PLATFORM=offscreen", "QT_DEBUG_PLUGINS=1",
+                                            "XDG_CACHE_HOME=" + scratch.cache.path()}));
     game.start(QStringLiteral(VARNOK_BINARY), {});
     QVERIFY(game.waitForStarted());
-    QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT((err += game.readAllStandardError()).contains("libqoffscreen"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(scratch.rava), 10000);
     ::kill(pid_t(game.processId()), SIGTERM);
     QVERIFY(game.waitForFinished(10000));
+    QCOMPARE(game.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.exitCode(), 0);
+    const QByteArray err = game.readAllStandardError();
+    QVERIFY2(err.contains("libqoffscreen"), err.constData());
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)
