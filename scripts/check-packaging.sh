@@ -151,8 +151,20 @@ for words in '-h, --help' '-v, --version' '-platform name' '/usr/games/varnok' '
 done
 ok "man page installed, formats cleanly, lists --help, --version and Qt's options, and names /usr/games/varnok"
 
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 \
-  || fail "cpack: $(cat "$work/cpack.log")"
+# The tarball has no history: the time the first .deb has comes in as Debian's builds bring it,
+# SOURCE_DATE_EPOCH. In a clone that is the last commit's; in an unpacked tarball there is none,
+# and both builds take the changelog's.
+first_build_env=()
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+  epoch=$SOURCE_DATE_EPOCH
+elif [ "$(git -C "$top" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$top" && pwd -P)" ]; then
+  epoch=$(git -C "$top" log -1 --format=%ct)
+else
+  epoch=$(date -u -d "$changelog_date" +%s)
+  first_build_env=(SOURCE_DATE_EPOCH=$epoch)
+fi
+env "${first_build_env[@]}" cpack --config "$build/CPackConfig.cmake" -B "$work/package" \
+  >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
 ! grep -q 'CMake Warning' "$work/cpack.log" || fail "cpack warns: $(cat "$work/cpack.log")"
 deb=$work/package/varnok_${version}_${arch}.deb
 [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work/package")"
@@ -235,8 +247,6 @@ ok "release tarball $(basename "$tarball"): the tree under varnok-$version/, wit
 mkdir "$work/elsewhere"
 tar -xJf "$tarball" -C "$work/elsewhere"
 second=$work/elsewhere/varnok-$version
-# The tarball has no history: the time of the last commit comes in as Debian's builds bring it.
-epoch=$(git -C "$top" log -1 --format=%ct 2>/dev/null) || fail "no git history to date the package by"
 { cmake -S "$second" -B "$second/out" -G Ninja -DBUILD_TESTING=OFF \
     && cmake --build "$second/out" --parallel "$(( $(nproc) < 8 ? $(nproc) : 8 ))"; } >"$work/second-build.log" 2>&1 \
   || fail "building the release tarball: $(tail -n 20 "$work/second-build.log")"
