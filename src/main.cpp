@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     const window::CommandLine commandLine = window::readCommandLine(arguments);
     if (commandLine.action != window::CommandLine::Action::Play)
         return window::answer(commandLine);
-    if (!window::displayNamed(commandLine) && !window::displayAvailable()) {
+    if (!window::namesDisplay(commandLine) && !window::displayAvailable()) {
         std::fputs(game::added::noDisplay, stderr);
         return 1;
     }

@@ -197,12 +197,9 @@ int answer(const CommandLine &commandLine)
     return 0;
 }
 
-bool displayNamed(const CommandLine &commandLine)
+bool namesDisplay(const CommandLine &commandLine)
 {
-    return !commandLine.platform.isEmpty() || !commandLine.display.isEmpty() ||
-           qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
-           !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !commandLine.platform.isEmpty() || !commandLine.display.isEmpty();
 }
 
 bool waylandSupportInstalled()

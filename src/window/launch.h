@@ -28,8 +28,8 @@ CommandLine readCommandLine(const QStringList &arguments);
 // Prints the usage, the version or the complaint and returns the exit status: 0, 0 or 2.
 int answer(const CommandLine &commandLine);
 
-// True when the platform Qt will use can be told from the command line or the environment.
-bool displayNamed(const CommandLine &commandLine);
+// True when the command line names a platform or a display, so that the environment need not.
+bool namesDisplay(const CommandLine &commandLine);
 
 // True when a Qt platform plugin for Wayland is installed.
 bool waylandSupportInstalled();
