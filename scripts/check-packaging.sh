@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# check-packaging.sh BUILD_DIR: checks the desktop files, the installed tree and the .deb made
-# from an already-built BUILD_DIR. One line per check; stops at the first failure.
+# check-packaging.sh BUILD_DIR: checks the desktop files, the installed tree, the .deb made from
+# an already-built BUILD_DIR (with lintian), and the release tarball, from which a second build in
+# another folder has to give a byte-identical .deb. One line per check; stops at the first failure.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1/CMakeCache.txt" ]; then
@@ -16,8 +17,9 @@ sizes=(16 24 32 48 64 128 256)
 ok() { echo "ok: $*"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for tool in desktop-file-validate:desktop-file-utils appstreamcli:appstream \
-            dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev cpack:cmake man:man-db; do
+for tool in desktop-file-validate:desktop-file-utils appstreamcli:appstream dpkg-deb:dpkg \
+            dpkg-shlibdeps:dpkg-dev dpkg-buildflags:dpkg-dev cpack:cmake man:man-db \
+            lintian:lintian file:file ninja:ninja-build; do
   command -v "${tool%%:*}" >/dev/null || fail "needs ${tool%%:*} (apt-get install ${tool#*:})"
 done
 
@@ -38,6 +40,11 @@ png_size() {
   echo "$(( (bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3] ))x$(( (bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7] ))"
 }
 
+# The text of the first ELEMENT of the metainfo without an xml:lang.
+metainfo_text() {
+  sed -n "s|^ *<$1>\(.*\)</$1>\$|\1|p" "$metainfo" | head -n 1
+}
+
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || fail "no CPACK_PACKAGE_VERSION in $build/CPackConfig.cmake"
 arch=$(dpkg --print-architecture)
@@ -45,24 +52,55 @@ arch=$(dpkg --print-architecture)
 desktop=$pkg/$id.desktop
 metainfo=$pkg/$id.metainfo.xml
 
+# The version is written once, in CMakeLists.txt; the man page, the metainfo and the changelog
+# have to follow it.
+changelog_line=$(head -n 1 "$pkg/changelog")
+[ "$changelog_line" = "varnok ($version) unstable; urgency=medium" ] \
+  || fail "changelog starts '$changelog_line', not the project version $version"
+changelog_date=$(sed -n 's/^ -- .*>  \(.*\)$/\1/p' "$pkg/changelog" | head -n 1)
+changelog_day=$(date -u -d "$changelog_date" +%F) || fail "changelog date '$changelog_date' does not parse"
+release=$(grep -o '<release [^>]*>' "$metainfo" | head -n 1)
+[ "$release" = "<release version=\"$version\" date=\"$changelog_day\">" ] \
+  || fail "metainfo's latest release is '$release', not $version of $changelog_day as in the changelog"
+man_title=$(grep '^\.TH ' "$pkg/varnok.6")
+[ "$man_title" = ".TH VARNOK 6 $changelog_day \"Varnok $version\" \"Games\"" ] \
+  || fail "man page title '$man_title' does not name version $version of $changelog_day"
+ok "version $version of $changelog_day: changelog, metainfo release and man page agree"
+
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate $desktop: $out"
 [ -z "$out" ] || fail "desktop-file-validate $desktop warns: $out"
 ok "desktop entry validates"
 
-exec_key=$(desktop_key "$desktop" Exec)
 icon_key=$(desktop_key "$desktop" Icon)
 [ "$icon_key" = "$id" ] || fail "desktop entry Icon=$icon_key, the icons are installed as $id"
 [ -n "$(desktop_key "$desktop" 'Name[fa]')" ] || fail "desktop entry has no Name[fa]"
-ok "desktop entry names icon $icon_key and runs '$exec_key'"
+ok "desktop entry names icon $icon_key and has a Persian name"
 
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate $metainfo: $out"
 ok "metainfo validates"
 
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
   || fail "metainfo launchable is not $id.desktop"
-grep -q "<release version=\"$version\"" "$metainfo" \
-  || fail "metainfo has no release for the project version $version"
-ok "metainfo launches $id.desktop and lists release $version"
+summary=$(metainfo_text summary)
+[ -n "$summary" ] && [ ${#summary} -le 35 ] || fail "metainfo summary '$summary' is not 1 to 35 characters"
+for scheme in light dark; do
+  grep -Eq "<color type=\"primary\" scheme_preference=\"$scheme\">#[0-9a-f]{6}</color>" "$metainfo" \
+    || fail "metainfo has no primary $scheme branding colour"
+done
+grep -q '<p xml:lang="fa">' "$metainfo" || fail "metainfo has no Persian description"
+grep -q '<caption>' "$metainfo" || fail "metainfo screenshot has no caption"
+ok "metainfo: launches $id.desktop; summary of ${#summary} characters; light and dark colours; Persian description; captioned screenshot"
+
+# The package's hardening is Debian's: every flag dpkg-buildflags gives with hardening=+all is on
+# the program's compile and link lines (the optimisation, debug and path flags have their own).
+commands=$(ninja -C "$build" -t commands src/varnok) || fail "ninja -t commands in $build"
+for kind in CPPFLAGS CXXFLAGS LDFLAGS; do
+  for flag in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $kind); do
+    case $flag in -g|-O2|-ffile-prefix-map=*) continue ;; esac
+    grep -qF -- " $flag " <<<"$commands" || fail "the program is built without $flag (dpkg-buildflags $kind)"
+  done
+done
+ok "the program is built with every hardening flag of dpkg-buildflags"
 
 root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 \
@@ -70,11 +108,26 @@ DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 \
 ok "cmake --install into a DESTDIR"
 
 usr=$root/usr
-[ -x "$usr/bin/varnok" ] || fail "installed tree has no executable usr/bin/varnok"
-[ -x "$usr/bin/${exec_key%% *}" ] || fail "desktop entry Exec=$exec_key names no installed program"
-[ -f "$usr/share/applications/$id.desktop" ] || fail "installed tree has no share/applications/$id.desktop"
+[ -x "$usr/games/varnok" ] || fail "installed tree has no executable usr/games/varnok"
+[ ! -e "$usr/bin" ] || fail "installed tree has a usr/bin: $(ls "$usr/bin")"
+installed_desktop=$usr/share/applications/$id.desktop
+[ -f "$installed_desktop" ] || fail "installed tree has no share/applications/$id.desktop"
+out=$(desktop-file-validate "$installed_desktop" 2>&1) && [ -z "$out" ] \
+  || fail "installed desktop entry does not validate: $out"
+exec_key=$(desktop_key "$installed_desktop" Exec)
+[ "$exec_key" = /usr/games/varnok ] || fail "installed desktop entry runs '$exec_key', not /usr/games/varnok"
 [ -f "$usr/share/metainfo/$id.metainfo.xml" ] || fail "installed tree has no share/metainfo/$id.metainfo.xml"
-ok "installed tree has bin/varnok, the desktop entry and the metainfo"
+ok "installed tree has games/varnok, no bin/, a desktop entry running $exec_key, and the metainfo"
+
+# A prefix with a space gets a quoted Exec that still validates.
+spaced="$work/home dir/.local"
+cmake --install "$build" --prefix "$spaced" >"$work/install-spaced.log" 2>&1 \
+  || fail "cmake --install --prefix '$spaced': $(cat "$work/install-spaced.log")"
+spaced_exec=$(desktop_key "$spaced/share/applications/$id.desktop" Exec)
+[ "$spaced_exec" = "\"$spaced/games/varnok\"" ] || fail "a prefix with a space gives Exec=$spaced_exec"
+out=$(desktop-file-validate "$spaced/share/applications/$id.desktop" 2>&1) && [ -z "$out" ] \
+  || fail "the desktop entry installed under '$spaced' does not validate: $out"
+ok "an install under a prefix with a space runs $spaced_exec"
 
 grep -q '<svg' "$usr/share/icons/hicolor/scalable/apps/$icon_key.svg" 2>/dev/null \
   || fail "installed tree has no scalable SVG icon $icon_key.svg"
@@ -92,13 +145,30 @@ gzip -dc "$man_page" | grep -q '^\.TH VARNOK 6 ' || fail "varnok.6.gz is not a s
 out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" 2>&1 >/dev/null) \
   || fail "man page does not format: $out"
 [ -z "$out" ] || fail "man page formats with warnings: $out"
-ok "man page installed and formats cleanly"
+text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l -Tutf8 "$man_page" 2>/dev/null | sed 's/.\x08//g')
+for words in '-h, --help' '-v, --version' '-platform name' '/usr/games/varnok' 'EXIT STATUS'; do
+  grep -qF -- "$words" <<<"$text" || fail "man page does not say '$words'"
+done
+ok "man page installed, formats cleanly, lists --help, --version and Qt's options, and names /usr/games/varnok"
 
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 \
-  || fail "cpack: $(cat "$work/cpack.log")"
+# The tarball has no history: the time the first .deb has comes in as Debian's builds bring it,
+# SOURCE_DATE_EPOCH. In a clone that is the last commit's; in an unpacked tarball there is none,
+# and both builds take the changelog's.
+first_build_env=()
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+  epoch=$SOURCE_DATE_EPOCH
+elif [ "$(git -C "$top" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$top" && pwd -P)" ]; then
+  epoch=$(git -C "$top" log -1 --format=%ct)
+else
+  epoch=$(date -u -d "$changelog_date" +%s)
+  first_build_env=(SOURCE_DATE_EPOCH=$epoch)
+fi
+env "${first_build_env[@]}" cpack --config "$build/CPackConfig.cmake" -B "$work/package" \
+  >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
+! grep -q 'CMake Warning' "$work/cpack.log" || fail "cpack warns: $(cat "$work/cpack.log")"
 deb=$work/package/varnok_${version}_${arch}.deb
 [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work/package")"
-ok "cpack made $(basename "$deb")"
+ok "cpack made $(basename "$deb") without a warning"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = varnok ] || fail "Package is '$(field Package)'"
@@ -113,11 +183,19 @@ depends=$(names Depends)
 for need in fonts-farsiweb fonts-dejavu-core libqt6core6 libqt6gui6 libqt6widgets6; do
   grep -qx "$need" <<<"$depends" || fail "Depends lacks $need: $(field Depends)"
 done
-names Recommends | grep -qx qt6-translations-l10n || fail "Recommends lacks qt6-translations-l10n"
-ok "Depends names the fonts and the Qt 6 libraries; Recommends qt6-translations-l10n"
+for want in qt6-wayland qt6-translations-l10n; do
+  names Recommends | grep -qx "$want" || fail "Recommends lacks $want: $(field Recommends)"
+done
+ok "Depends names the fonts and the Qt 6 libraries; Recommends qt6-wayland and qt6-translations-l10n"
+
+members=$(ar t "$deb" | tr '\n' ' ')
+[ "$members" = "debian-binary control.tar.xz data.tar.xz " ] \
+  || [ "$members" = "debian-binary control.tar.gz data.tar.xz " ] \
+  || fail ".deb members are '$members', not xz-compressed data"
+ok ".deb data is xz-compressed ($members)"
 
 dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/list"
-for path in ./usr/bin/varnok ./usr/share/applications/$id.desktop \
+for path in ./usr/games/varnok ./usr/share/applications/$id.desktop \
             ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg \
             ./usr/share/man/man6/varnok.6.gz; do
   grep -qxF "$path" "$work/list" || fail ".deb lacks $path"
@@ -128,4 +206,58 @@ for size in "${sizes[@]}"; do
 done
 stray=$(grep -v '^\./usr/' "$work/list" | grep -vx '\./' || true)
 [ -z "$stray" ] || fail ".deb has files outside /usr: $stray"
-ok ".deb holds the program, desktop entry, metainfo, icons and man page, all under /usr"
+! grep -q '^\./usr/bin' "$work/list" || fail ".deb has a /usr/bin: the program belongs in /usr/games"
+ok ".deb holds /usr/games/varnok, desktop entry, metainfo, icons and man page, all under /usr"
+
+# Debian's own judge. Errors and warnings fail; so does any hardening tag, overridden or not
+# ("O:"), except the fortify one, whose override the build flags above back.
+status=0
+lintian --display-info --pedantic --show-overrides --tag-display-limit 0 "$deb" \
+  >"$work/lintian.log" 2>&1 || status=$?
+# 1 is "found tags at the failing level": those are judged below; anything else is lintian failing.
+[ "$status" -le 1 ] || fail "lintian did not run (exit $status): $(cat "$work/lintian.log")"
+grep -v '^N:\|running with root privileges' "$work/lintian.log" >"$work/lintian.tags" || true
+! grep -q '^[EW]:' "$work/lintian.tags" || fail "lintian: $(cat "$work/lintian.tags")"
+hardening=$(grep 'hardening-' "$work/lintian.tags" | grep -v '^O: varnok: hardening-no-fortify-functions ' || true)
+[ -z "$hardening" ] || fail "lintian hardening tags: $hardening"
+if [ -s "$work/lintian.tags" ]; then
+  ok "lintian: no error, no warning, no hardening tag; also: $(tr '\n' ';' <"$work/lintian.tags")"
+else
+  ok "lintian: no tag at all"
+fi
+
+# The release tarball builds, in another folder, a .deb byte for byte the same as this one.
+started=$SECONDS
+cpack --config "$build/CPackSourceConfig.cmake" -B "$work/source" >"$work/cpack-source.log" 2>&1 \
+  || fail "cpack (source): $(cat "$work/cpack-source.log")"
+! grep -q 'CMake Warning' "$work/cpack-source.log" || fail "cpack (source) warns: $(cat "$work/cpack-source.log")"
+tarball=$work/source/varnok-$version.tar.xz
+[ -f "$tarball" ] || fail "cpack made no $(basename "$tarball"): $(ls "$work/source")"
+tar -tJf "$tarball" >"$work/tarball.list"
+outside=$(grep -v "^varnok-$version/" "$work/tarball.list" || true)
+[ -z "$outside" ] || fail "tarball has files outside varnok-$version/: $(head -n 3 <<<"$outside")"
+for path in CMakeLists.txt README.md check run scripts/setup.sh src/main.cpp packaging/varnok.6 \
+            assets/background.jpg tests/CMakeLists.txt; do
+  grep -qxF "varnok-$version/$path" "$work/tarball.list" || fail "tarball lacks $path"
+done
+junk=$(grep -E "^varnok-$version/(\.git(/|$)|build[^/]*(/|$))" "$work/tarball.list" || true)
+[ -z "$junk" ] || fail "tarball holds $(head -n 3 <<<"$junk")"
+ok "release tarball $(basename "$tarball"): the tree under varnok-$version/, without .git or build folders"
+
+mkdir "$work/elsewhere"
+tar -xJf "$tarball" -C "$work/elsewhere"
+second=$work/elsewhere/varnok-$version
+{ cmake -S "$second" -B "$second/out" -G Ninja -DBUILD_TESTING=OFF \
+    && cmake --build "$second/out" --parallel "$(( $(nproc) < 8 ? $(nproc) : 8 ))"; } >"$work/second-build.log" 2>&1 \
+  || fail "building the release tarball: $(tail -n 20 "$work/second-build.log")"
+SOURCE_DATE_EPOCH=$epoch cpack --config "$second/out/CPackConfig.cmake" -B "$work/second" \
+  >"$work/cpack-second.log" 2>&1 || fail "cpack of the second build: $(cat "$work/cpack-second.log")"
+again=$work/second/$(basename "$deb")
+[ -f "$again" ] || fail "the second build made no $(basename "$deb")"
+if ! cmp -s "$deb" "$again"; then
+  for d in "$deb" "$again"; do
+    mkdir -p "$d.x" && (cd "$d.x" && ar x "$d" && mkdir data && tar -xf data.tar.* -C data)
+  done
+  fail "two builds in different folders differ: $(diff -r "$deb.x" "$again.x" 2>&1 | head -n 5)"
+fi
+ok "a second build from the tarball in $second/out gives the same $(basename "$deb"), byte for byte ($((SECONDS - started)) s)"

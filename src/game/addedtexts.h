@@ -87,4 +87,38 @@ inline const char *const noDisplay =
     "varnok: no display to open the game window on (DISPLAY and WAYLAND_DISPLAY are unset); "
     "start it from a desktop session.\n";
 
+// The command line: what --help, --version and a wrong argument print. %1 is the version, or the
+// argument as given.
+inline const QString usage = QStringLiteral(
+    "طرز استفاده: varnok [گزينه‌هاي Qt]\n"
+    "وارنوک، بازي رمزگشايي: رمز ده رقمي پنهان را پيش از پايان زمان پيدا کنيد.\n"
+    "  -h, --help     نمايش اين راهنما\n"
+    "  -v, --version  نمايش نام و نسخه بازي\n"
+    "\n"
+    "Usage: varnok [QT-OPTION...]\n"
+    "Varnok, a Persian code-breaking game: find the hidden ten-digit code before the time runs "
+    "out.\n"
+    "  -h, --help     print this help and exit\n"
+    "  -v, --version  print the name and version and exit\n"
+    "Qt's own options, such as -platform NAME, -display DISPLAY and -style STYLE, go to Qt.\n");
+inline const QString version = QStringLiteral("varnok %1\n");
+inline const QString unknownOption =
+    QStringLiteral("varnok: unknown option \"%1\"; \"varnok --help\" lists the options.\n");
+inline const QString unexpectedArgument = QStringLiteral(
+    "varnok: unexpected argument \"%1\"; the game takes options only (\"varnok --help\").\n");
+inline const QString missingValue =
+    QStringLiteral("varnok: option \"%1\" needs a value; \"varnok --help\" lists the options.\n");
+
+// Printed instead of Qt's abort when no display could be opened. %1 lists what was asked for,
+// from the fragments below.
+inline const QString cannotOpenDisplay = QStringLiteral(
+    "varnok: cannot open the game window (%1); is a desktop session running there?\n");
+inline const QString askedPlatform = QStringLiteral("platform \"%1\"");
+inline const QString askedDisplayOption = QStringLiteral("-display \"%1\"");
+inline const QString askedVariable = QStringLiteral("%1=\"%2\"");
+inline const QString unsetVariable = QStringLiteral("%1 unset");
+inline const QString noWaylandSupport =
+    QStringLiteral("varnok: cannot open the game window on Wayland: Qt's Wayland support (Debian's "
+                   "qt6-wayland) is not installed.\n");
+
 } // namespace game::added

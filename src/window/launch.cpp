@@ -1,0 +1,253 @@
+#include "window/launch.h"
+
+#include "game/addedtexts.h"
+
+#include <QDir>
+#include <QLibraryInfo>
+#include <QList>
+#include <QMutex>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace window {
+
+namespace {
+
+// The options QApplication and its X11 plugin take for themselves in Qt 6.4 (tried one by one),
+// and whether each takes the next argument as its value. Qt also takes them with two dashes.
+struct QtOption
+{
+    std::string_view name;
+    bool takesValue;
+};
+constexpr std::array qtOptions = {
+    QtOption{"platform", true},
+    QtOption{"platformpluginpath", true},
+    QtOption{"platformtheme", true},
+    QtOption{"plugin", true},
+    QtOption{"qwindowgeometry", true},
+    QtOption{"qwindowicon", true},
+    QtOption{"qwindowtitle", true},
+    QtOption{"session", true},
+    QtOption{"display", true},
+    QtOption{"geometry", true},
+    QtOption{"name", true},
+    QtOption{"title", true},
+    QtOption{"visual", true},
+    QtOption{"style", true},
+    QtOption{"stylesheet", true},
+    QtOption{"qmljsdebugger", true},
+    QtOption{"reverse", false},
+    QtOption{"widgetcount", false},
+    QtOption{"nograb", false},
+    QtOption{"dograb", false},
+};
+// Of those, the ones Qt also takes as -name=value.
+constexpr std::array qtJoinedOptions = {std::string_view("style"), std::string_view("stylesheet"),
+                                        std::string_view("qmljsdebugger")};
+
+const QtOption *findQtOption(const QString &name)
+{
+    for (const QtOption &option : qtOptions)
+        if (name == QLatin1String(option.name.data(), qsizetype(option.name.size())))
+            return &option;
+    return nullptr;
+}
+
+bool isJoinedQtOption(const QString &name)
+{
+    for (std::string_view option : qtJoinedOptions)
+        if (name == QLatin1String(option.data(), qsizetype(option.size())))
+            return true;
+    return false;
+}
+
+CommandLine wrong(const QString &text, const QString &argument)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::Wrong;
+    line.complaint = text.arg(argument);
+    return line;
+}
+
+void print(const QString &text, std::FILE *stream)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+// What Qt was asked to open, for the line that says it could not.
+QString askedFor(const CommandLine &commandLine)
+{
+    QStringList parts;
+    const QString platform = commandLine.platform.isEmpty()
+                                 ? qEnvironmentVariable("QT_QPA_PLATFORM")
+                                 : commandLine.platform;
+    if (!platform.isEmpty())
+        parts << game::added::askedPlatform.arg(platform);
+    if (!commandLine.display.isEmpty())
+        parts << game::added::askedDisplayOption.arg(commandLine.display);
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (value.isEmpty())
+            parts << game::added::unsetVariable.arg(QLatin1String(name));
+        else
+            parts << game::added::askedVariable.arg(QLatin1String(name), value);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+bool asksForWayland(const CommandLine &commandLine)
+{
+    const QString platform = commandLine.platform.isEmpty()
+                                 ? qEnvironmentVariable("QT_QPA_PLATFORM")
+                                 : commandLine.platform;
+    return platform.startsWith(QLatin1String("wayland"));
+}
+
+// Set while a DisplayOpening lives.
+QString failureLine;
+QtMessageHandler heldHandler = nullptr;
+
+struct HeldMessage
+{
+    QtMsgType type;
+    const char *category;
+    QString text;
+};
+QMutex heldLock;
+QList<HeldMessage> held;
+
+void holdWhileOpening(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        // Qt would abort next: nothing of the half-made application is worth tearing down.
+        print(failureLine, stderr);
+        std::_Exit(1);
+    }
+    QMutexLocker locker(&heldLock);
+    // Categories are string literals of Qt's own, so the pointer outlives the message.
+    held.append({type, context.category, text});
+}
+
+} // namespace
+
+CommandLine readCommandLine(const QStringList &arguments)
+{
+    CommandLine line;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+        if (argument == QLatin1String("-v") || argument == QLatin1String("--version")) {
+            line.action = CommandLine::Action::Version;
+            return line;
+        }
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
+            return wrong(game::added::unexpectedArgument, argument);
+        if (argument == QLatin1String("--")) {
+            if (i + 1 < arguments.size())
+                return wrong(game::added::unexpectedArgument, arguments[i + 1]);
+            return line;
+        }
+
+        QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = name.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            if (!isJoinedQtOption(name.left(equals)))
+                return wrong(game::added::unknownOption, argument);
+            continue;
+        }
+        const QtOption *option = findQtOption(name);
+        if (!option)
+            return wrong(game::added::unknownOption, argument);
+        if (!option->takesValue)
+            continue;
+        if (i + 1 >= arguments.size())
+            return wrong(game::added::missingValue, argument);
+        const QString &value = arguments[++i];
+        if (name == QLatin1String("platform"))
+            line.platform = value;
+        else if (name == QLatin1String("display"))
+            line.display = value;
+    }
+    return line;
+}
+
+int answer(const CommandLine &commandLine)
+{
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        print(game::added::usage, stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        print(game::added::version.arg(QStringLiteral(VARNOK_VERSION)), stdout);
+        return 0;
+    case CommandLine::Action::Wrong:
+        print(commandLine.complaint, stderr);
+        return 2;
+    case CommandLine::Action::Play:
+        break;
+    }
+    return 0;
+}
+
+bool namesDisplay(const CommandLine &commandLine)
+{
+    return !commandLine.platform.isEmpty() || !commandLine.display.isEmpty();
+}
+
+bool waylandSupportInstalled()
+{
+    QStringList folders;
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM_PLUGIN_PATH"))
+        folders << qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    const QStringList pluginFolders =
+        qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts) +
+        QStringList{QLibraryInfo::path(QLibraryInfo::PluginsPath)};
+    for (const QString &folder : pluginFolders)
+        folders << folder + QStringLiteral("/platforms");
+    for (const QString &folder : folders)
+        if (!QDir(folder).entryList({QStringLiteral("*wayland*")}, QDir::Files).isEmpty())
+            return true;
+    return false;
+}
+
+void preferInstalledPlatform(const CommandLine &commandLine)
+{
+    if (!commandLine.platform.isEmpty() || qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return;
+    if (!waylandSupportInstalled())
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+DisplayOpening::DisplayOpening(const CommandLine &commandLine)
+{
+    failureLine = asksForWayland(commandLine) && !waylandSupportInstalled()
+                      ? game::added::noWaylandSupport
+                      : game::added::cannotOpenDisplay.arg(askedFor(commandLine));
+    heldHandler = qInstallMessageHandler(holdWhileOpening);
+}
+
+DisplayOpening::~DisplayOpening()
+{
+    qInstallMessageHandler(heldHandler);
+    QList<HeldMessage> messages;
+    {
+        QMutexLocker locker(&heldLock);
+        messages.swap(held);
+    }
+    for (const HeldMessage &message : messages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category);
+        qt_message_output(message.type, context, message.text);
+    }
+}
+
+} // namespace window

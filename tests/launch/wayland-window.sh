@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# wayland-window.sh VARNOK: plays the real game as a native Wayland client of a Weston compositor
+# nested in a private Xvfb (Weston's headless backend has no seat, and Qt 6.4 crashes without
+# one). Answers both prompts, makes a guess, drags the window (Qt hands the drag to the
+# compositor's move), double-clicks it closed, and wants status 0 and no scratch file left.
+# Exits 77, skipped, only where Weston cannot start.
+set -euo pipefail
+game=$(realpath "$1")
+
+ok() { echo "ok: $*"; }
+fail() {
+  echo "FAIL: $*" >&2
+  for log in game.out weston.log; do
+    [ -s "$work/$log" ] && { echo "--- $log" >&2; tail -n 20 "$work/$log" >&2; }
+  done
+  exit 1
+}
+skip() { echo "SKIP: $*"; exit 77; }
+
+for tool in Xvfb xdotool; do
+  command -v $tool >/dev/null || { echo "FAIL: needs $tool (bash scripts/setup.sh test)" >&2; exit 1; }
+done
+command -v weston >/dev/null || skip "Weston cannot start: it is not installed (apt-get install weston)"
+
+# For the sanitizer build: leaks in Qt's Wayland plugin are not the game's, and they are known by
+# the libraries on their stacks, which only the slow unwinder sees whole.
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS=suppressions=$here/wayland-lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+runtime=$work/runtime
+cache=$work/cache
+mkdir -m 700 "$runtime"
+socket=varnok-test
+
+# A private X display for Weston's window, the only thing the player's input goes to; Xvfb picks
+# a free number itself.
+Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+n=$(cat "$work/display")
+[ -n "$n" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$n
+
+# A plain desktop: no panel, no animations, no screen lock to get in the way.
+cat >"$work/weston.ini" <<'EOF'
+[core]
+idle-time=0
+[shell]
+background-color=0xff204060
+panel-position=none
+locking=false
+animation=none
+startup-animation=none
+close-animation=none
+EOF
+width=1280 height=900
+XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --width=$width \
+  --height=$height --socket=$socket --config="$work/weston.ini" --debug \
+  --log="$work/weston.log" >"$work/weston.out" 2>&1 &
+weston_pid=$!
+pids+=($weston_pid)
+for _ in $(seq 200); do
+  [ -S "$runtime/$socket" ] && break
+  kill -0 $weston_pid 2>/dev/null || break
+  sleep 0.05
+done
+[ -S "$runtime/$socket" ] && kill -0 $weston_pid 2>/dev/null \
+  || skip "Weston cannot start: $(cat "$work/weston.log" "$work/weston.out" 2>/dev/null | tail -n 3 | tr '\n' ' ')"
+output=$(xdotool search --class weston | head -n 1)
+[ -n "$output" ] || skip "Weston cannot start: its X11 window did not appear"
+eval "$(xdotool getwindowgeometry --shell "$output" | sed 's/^/output_/')"
+ok "Weston on its X11 backend in Xvfb :$n, output ${width}x$height"
+
+# The compositor's own account of the game's windows, "surface x y x2 y2 title" a line.
+windows() {
+  rm -f "$work/scene"
+  WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime timeout 5 \
+    weston-debug -o "$work/scene" scene-graph >/dev/null 2>&1 || true
+  awk -v pid="$game_pid" -v q="'" '
+    /role xdg_toplevel, PID / {
+      mine = index($0, "PID " pid ",") > 0
+      surface = $0; sub(/.*surface ID /, "", surface); sub(/,.*/, "", surface)
+      title = $0; sub(".*top-level window " q, "", title); sub(q " of .*", "", title)
+      next
+    }
+    mine && /position: \(/ {
+      at = $0; gsub(/->/, " ", at); gsub(/[^-0-9]+/, " ", at); split(at, p, / /)
+      print surface, p[2], p[3], p[4], p[5], title; mine = 0
+    }' "$work/scene" 2>/dev/null
+}
+# The places "x y x2 y2" of the other toplevel views, such as what is left of a closed prompt.
+others() {
+  awk -v pid="$game_pid" '
+    /role xdg_toplevel, PID / { other = index($0, "PID " pid ",") == 0; next }
+    other && /position: \(/ {
+      at = $0; gsub(/->/, " ", at); gsub(/[^-0-9]+/, " ", at); split(at, p, / /)
+      print p[2], p[3], p[4], p[5]; other = 0
+    }' "$work/scene" 2>/dev/null
+}
+# A point "x y" of the window's picture at X Y, off its controls and under no other view: its
+# corners, 20 pixels in.
+free_point() {
+  local x y ax ay bx by covered
+  for corner in "20 20" "645 20" "20 467" "645 467"; do
+    read -r x y <<<"$corner"
+    x=$(($1 + x)) y=$(($2 + y)) covered=
+    while read -r ax ay bx by; do
+      [ -n "$ax" ] && [ "$x" -ge "$ax" ] && [ "$x" -lt "$bx" ] && [ "$y" -ge "$ay" ] && [ "$y" -lt "$by" ] \
+        && covered=1
+    done < <(others)
+    [ -z "$covered" ] && { echo "$x $y"; return; }
+  done
+  fail "every corner of the window at ($1, $2) is under another view: $(others | tr '\n' ';')"
+}
+# The line of a window of the game titled TITLE other than the line NOT, if one shows now.
+find_window() {
+  kill -0 $game_pid 2>/dev/null || fail "the game ended early: $(cat "$work/game.out")"
+  windows >"$work/windows"
+  awk -v t="$1" -v not="${2:-}" '$6 == t && $0 != not { print; found = 1; exit }
+    END { exit !found }' "$work/windows"
+}
+wait_window() {
+  for _ in $(seq 100); do
+    find_window "$@" && return
+    sleep 0.1
+  done
+  fail "no window '$1' of the game showed in the compositor: $(cat "$work/windows")"
+}
+press() { xdotool windowfocus --sync "$output" 2>/dev/null || true; xdotool "$@"; }
+# Puts the pointer at X Y of the compositor's output. Weston's X11 backend follows the X pointer
+# by its motions and takes its place only as it enters Weston's window: so it leaves first.
+point_at() {
+  xdotool mousemove $((output_X + output_WIDTH + 20)) $((output_Y + output_HEIGHT + 20))
+  sleep 0.1
+  xdotool mousemove $((output_X + $1)) $((output_Y + $2))
+  sleep 0.1
+}
+# Answers the prompt shown as LINE with Return and waits for the window TITLE that follows. The
+# key is sent again only while the prompt still shows, unchanged, after a while: it was lost.
+answer() {
+  local shown=$1 next=$2
+  for _ in 1 2 3; do
+    press key Return
+    for _ in $(seq 30); do
+      find_window "$next" "$shown" && return
+      sleep 0.1
+    done
+    grep -qxF "$shown" "$work/windows" || { wait_window "$next" "$shown"; return; }
+  done
+  fail "Return did not answer the prompt: $(cat "$work/windows")"
+}
+
+title=وارنوک
+# On a Wayland session with XWayland beside it, and no platform asked for, Qt picks Wayland.
+env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime \
+  XDG_CACHE_HOME="$cache" "$game" >"$work/game.out" 2>&1 &
+game_pid=$!
+pids+=($game_pid)
+wait_window "$title" >/dev/null
+kill -TERM $game_pid
+status=0
+wait $game_pid || status=$?
+[ $status -eq 0 ] || fail "SIGTERM at the name prompt ended the game with status $status"
+ok "with DISPLAY set as well and no platform asked for, the game opens on Wayland"
+
+# The game, with Wayland and nothing else to draw on.
+env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime \
+  XDG_CACHE_HOME="$cache" USERPROFILE='C:\Users\Maryam' "$game" >"$work/game.out" 2>&1 &
+game_pid=$!
+pids+=($game_pid)
+# The surface ID of a closed prompt may come back for the next: a prompt is known by its place.
+name_prompt=$(wait_window "$title")
+time_prompt=$(answer "$name_prompt" "$title")
+line=$(answer "$time_prompt" Varnok)
+read -r _ x0 y0 _ <<<"$line"
+ok "both prompts answered; the game window is the game's own Wayland surface, at ($x0, $y0)"
+
+press type --delay 60 1234567812
+for _ in $(seq 100); do [ -f "$cache/varnok/score.dat" ] && break; sleep 0.1; done
+[ -f "$cache/varnok/score.dat" ] || fail "ten digits typed, but no guess reached $cache/varnok/score.dat"
+ok "a guess: ten digits typed, score.dat written"
+
+# Drag by a corner of the picture towards the roomier side.
+dx=300 dy=200
+[ $((x0 + 665 + dx)) -le $width ] || dx=-300
+[ $((y0 + 487 + dy)) -le $height ] || dy=-200
+point=$(free_point $x0 $y0)
+read -r gx gy <<<"$point"
+point_at $gx $gy
+xdotool mousedown 1
+for _ in $(seq 10); do xdotool mousemove_relative -- $((dx / 10)) $((dy / 10)); sleep 0.05; done
+# The compositor moves the window from where the button went down, once the game has asked it to;
+# a slow game (the sanitizer build) asks late, so the button stays down, the pointer nudging,
+# until the window has arrived.
+x1= y1=
+for _ in $(seq 100); do
+  line=$(wait_window Varnok)
+  read -r _ x1 y1 _ <<<"$line"
+  [ "$x1 $y1" = "$((x0 + dx)) $((y0 + dy))" ] && break
+  xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0
+  sleep 0.1
+done
+xdotool mouseup 1
+[ "$x1 $y1" = "$((x0 + dx)) $((y0 + dy))" ] \
+  || fail "dragged by ($dx, $dy) from ($x0, $y0), the window is at ($x1, $y1)"
+ok "dragged by ($dx, $dy): the compositor moved the window to ($x1, $y1)"
+
+point=$(free_point $x1 $y1)
+read -r gx gy <<<"$point"
+point_at $gx $gy
+xdotool click --repeat 2 --delay 80 1
+status=
+for _ in $(seq 100); do
+  kill -0 $game_pid 2>/dev/null || { status=0; wait $game_pid || status=$?; break; }
+  sleep 0.1
+done
+[ -n "$status" ] || fail "a double-click on the moved window did not close the game"
+[ "$status" -eq 0 ] || fail "the game ended with status $status: $(cat "$work/game.out")"
+[ ! -e "$cache/varnok/score.dat" ] || fail "the game ended but left $cache/varnok/score.dat"
+ok "a double-click closed the game: status 0, score.dat gone"
