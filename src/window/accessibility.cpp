@@ -94,6 +94,24 @@ private:
     static QAccessibleInterface *announcementOf(const QWidget *form);
 };
 
+// Whether an assistive technology listens: the platform's word, or the last change of it that
+// was announced (QAccessible::setActive), as a bridge or a test does.
+class Listening : public QAccessible::ActivationObserver
+{
+public:
+    void accessibilityActiveChanged(bool active) override { active_ = active; }
+    bool now() const { return active_ || QAccessible::isActive(); }
+
+private:
+    bool active_ = false;
+};
+
+Listening &listening()
+{
+    static Listening watch;
+    return watch;
+}
+
 QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
 {
     if (className == QLatin1String(Form1::staticMetaObject.className()))
@@ -157,7 +175,7 @@ private:
 
     void countdownStepped()
     {
-        if (!QAccessible::isActive())
+        if (!listening().now())
             return;
         if (values::numberReading(form_.game().variables().zaman, values::Locale::period()) ==
             lastSeconds)
@@ -166,7 +184,7 @@ private:
 
     void boardChanged()
     {
-        if (!QAccessible::isActive())
+        if (!listening().now())
             return;
         pending_ = true;
         // Once the turn is over, for a turn that leaves the focus where it was.
@@ -219,6 +237,7 @@ void installAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleFor);
+        QAccessible::installActivationObserver(&listening());
         return true;
     }();
     (void)installed;

@@ -130,10 +130,16 @@ BoardTable::BoardTable(Board *board) : QAccessibleObject(board)
 BoardTable::~BoardTable()
 {
     QObject::disconnect(watch_);
+    dropCells();
+}
+
+void BoardTable::dropCells()
+{
     for (QAccessible::Id id : cells_) {
         if (id)
             QAccessible::deleteAccessibleInterface(id);
     }
+    cells_.clear();
 }
 
 Board *BoardTable::board() const
@@ -277,9 +283,12 @@ int BoardTable::rowCount() const
     return int(rows().size());
 }
 
-void BoardTable::modelChange(QAccessibleTableModelChangeEvent *)
+void BoardTable::modelChange(QAccessibleTableModelChangeEvent *event)
 {
     invalidate();
+    // New cells for new content, so that no screen reader keeps a cell's old name.
+    if (event->modelChangeType() == QAccessibleTableModelChangeEvent::ModelReset)
+        dropCells();
 }
 
 } // namespace window

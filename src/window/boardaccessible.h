@@ -85,11 +85,13 @@ public:
     bool selectColumn(int) override { return false; }
     bool unselectRow(int) override { return false; }
     bool unselectColumn(int) override { return false; }
+    // A reset also makes new cells.
     void modelChange(QAccessibleTableModelChangeEvent *event) override;
 
 private:
     Board *board() const;
     QWidget *surface() const;
+    void dropCells();
     // Cells are made when first asked for and kept, registered, as long as the table.
     mutable std::vector<QAccessible::Id> cells_;
     mutable std::optional<std::vector<BoardRow>> rows_;
