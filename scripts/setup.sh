@@ -7,7 +7,8 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
           fonts-farsiweb fonts-dejavu-core)
 if [ "${1:-}" = test ]; then
   packages+=(xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
-             desktop-file-utils appstream dpkg-dev file man-db)
+             desktop-file-utils appstream dpkg-dev file man-db
+             at-spi2-core dbus-bin dbus-daemon python3-pyatspi)
 fi
 
 missing=()

@@ -62,7 +62,10 @@ class BoardOnTheBus(unittest.TestCase):
         right = newest.count(RIGHT)
         self.assertTrue(announced[-1].startswith(
             f"تعداد دفعات: 2. {right} درست، {10 - right} نادرست."), announced[-1])
-        # The focus came back to Text1 without the player moving it.
+        # Each turn's result was shown once as a notification, which a screen reader speaks
+        # wherever the focus is; and the focus came back to Text1 without the player moving it.
+        busgame.wait_for("two notifications", lambda: len(self.game.spoken) >= 2)
+        self.assertEqual(self.game.spoken, announced)
         self.assertEqual(self.game.focused().name, "خانه اول")
 
     def test_the_ninth_guess_leaves_one_row(self):

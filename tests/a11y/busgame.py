@@ -7,6 +7,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 WINDOW_TITLE = "Varnok"
 PROMPT_TITLE = "وارنوک"
@@ -19,11 +20,19 @@ WRONG = "نادرست"
 EMPTY = "خالی"
 
 
+def pump():
+    """Delivers the bus events that have come in to their listeners."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
 def wait_for(what, probe, timeout=30.0):
     """Polls `probe` until it returns something true and returns that."""
     end = time.monotonic() + timeout
     last_error = None
     while time.monotonic() < end:
+        pump()
         try:
             found = probe()
             if found:
@@ -57,9 +66,28 @@ class Game:
         self.cache = tempfile.TemporaryDirectory()
         env = dict(os.environ, XDG_CACHE_HOME=self.cache.name, USERPROFILE=profile)
         env.pop("QT_QPA_PLATFORM", None)
+        # For a build with the leak checker: Qt's own leak on the bus, not the game's.
+        here = os.path.dirname(os.path.abspath(__file__))
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [
+            f"suppressions={here}/qt-atspi-leaks.supp", os.environ.get("LSAN_OPTIONS")]))
+        # Whole stacks, through Qt's frames, so that the suppression can tell that leak.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [
+            os.environ.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
+        # What a screen reader would speak on its own: the notifications that show.
+        self.spoken = []
+        pyatspi.Registry.registerEventListener(self._heard, "object:state-changed:showing")
         self.process = subprocess.Popen([binary], env=env)
 
+    def _heard(self, event):
+        try:
+            if event.detail1 == 1 and event.source.getRoleName() == "notification" and \
+                    event.host_application.get_process_id() == self.process.pid:
+                self.spoken.append(event.source.name)
+        except Exception:
+            pass
+
     def close(self):
+        pyatspi.Registry.deregisterEventListener(self._heard, "object:state-changed:showing")
         if self.process.poll() is None:
             self.process.terminate()
         self.process.wait(timeout=20)
