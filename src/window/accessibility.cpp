@@ -60,7 +60,10 @@ private:
 class WindowAccessible : public QAccessibleWidget
 {
 public:
-    explicit WindowAccessible(Form1 *form) : QAccessibleWidget(form, QAccessible::Window) {}
+    explicit WindowAccessible(Form1 *form)
+        : QAccessibleWidget(form, QAccessible::Window), board_(&form->board())
+    {
+    }
 
     int childCount() const override { return int(shown().size()); }
     QAccessibleInterface *child(int index) const override
@@ -84,14 +87,18 @@ private:
             if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w))
                 all.push_back(i);
         }
-        if (QAccessibleInterface *board =
-                QAccessible::queryAccessibleInterface(&static_cast<Form1 *>(widget())->board()))
-            all.push_back(board);
+        // The board goes before the window while it is taken down.
+        if (board_) {
+            if (QAccessibleInterface *board = QAccessible::queryAccessibleInterface(board_))
+                all.push_back(board);
+        }
         if (QAccessibleInterface *said = announcementOf(widget()))
             all.push_back(said);
         return all;
     }
     static QAccessibleInterface *announcementOf(const QWidget *form);
+
+    QPointer<Board> board_;
 };
 
 // Whether an assistive technology listens: the platform's word, or the last change of it that
@@ -186,8 +193,8 @@ private:
     {
         if (!listening().now())
             return;
-        pending_ = true;
-        // Once the turn is over, for a turn that leaves the focus where it was.
+        // Once, after the turn: a turn prints many times, and its end is where the focus is
+        // back in Text1.
         if (!posted_) {
             posted_ = true;
             QMetaObject::invokeMethod(
@@ -202,9 +209,6 @@ private:
 
     void flush()
     {
-        if (!pending_)
-            return;
-        pending_ = false;
         Board &board = form_.board();
         QAccessibleTableModelChangeEvent reset(&board,
                                                QAccessibleTableModelChangeEvent::ModelReset);
@@ -220,7 +224,6 @@ private:
 
     Form1 &form_;
     QAccessible::Id announcement_;
-    bool pending_ = false;
     bool posted_ = false;
 };
 

@@ -1,5 +1,6 @@
 """The real game, seen as a screen reader sees it: over the accessibility bus, typed into
-with the X keyboard. Run inside tests/a11y/onbus.sh."""
+with the X keyboard. Run inside tests/a11y/onbus.sh, with Debian's Python (python3-pyatspi),
+xdotool and ImageMagick's import."""
 
 import os
 import subprocess

@@ -3,12 +3,9 @@
 # Xvfb display, its own D-Bus session and its own accessibility bus. All of them end with
 # COMMAND, whose status is the script's.
 set -euo pipefail
-for tool in Xvfb xdotool dbus-run-session import /usr/bin/python3; do
+for tool in Xvfb dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher; do
   command -v "$tool" >/dev/null || { echo "onbus: needs $tool (bash scripts/setup.sh test)" >&2; exit 1; }
 done
-# Debian's own Python, which has pyatspi, whatever else is first on the PATH.
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
-  { echo "onbus: needs python3-pyatspi (bash scripts/setup.sh test)" >&2; exit 1; }
 
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
