@@ -95,6 +95,14 @@ std::vector<QAccessibleInterface *> childrenOf(QAccessibleInterface *parent)
     return all;
 }
 
+// Starts the game and waits until its window has the keyboard: on a real display without a
+// window manager that takes a round trip to the X server.
+bool started(FormFixture &f, const QString &name = QStringLiteral("Ali"),
+             const QString &limit = QStringLiteral("60"))
+{
+    return f.start(name, limit) && QTest::qWaitForWindowActive(f.form.get());
+}
+
 void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button,
            Qt::MouseButtons buttons)
 {
@@ -150,7 +158,7 @@ void AccessibilityTest::cleanup()
 void AccessibilityTest::windowIsANamedWindowWithoutItsLines()
 {
     FormFixture f;
-    QVERIFY(f.start());
+    QVERIFY(started(f));
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(f.form.get());
     QCOMPARE(window->role(), QAccessible::Window);
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Varnok"));
@@ -194,7 +202,7 @@ void AccessibilityTest::boardIsATableOfWhatItShows()
     QFETCH(int, rows);
     const QString code = QStringLiteral("1234567801");
     FormFixture f(code);
-    QVERIFY(f.start());
+    QVERIFY(started(f));
     for (const QString &g : guesses)
         f.type(g);
 
@@ -238,7 +246,7 @@ void AccessibilityTest::boardIsATableOfWhatItShows()
 void AccessibilityTest::emptyFieldsReadAsEmpty()
 {
     FormFixture f(QStringLiteral("1234567801"));
-    QVERIFY(f.start());
+    QVERIFY(started(f));
     QTest::keyClick(f.form->box(0), Qt::Key_Return);
     QAccessibleTableInterface *table = tableOf(*f.form)->tableInterface();
     QCOMPARE(table->rowCount(), 1);
@@ -250,7 +258,7 @@ void AccessibilityTest::emptyFieldsReadAsEmpty()
 void AccessibilityTest::aWinLeavesTheRowsDrawnBeforeIt()
 {
     FormFixture f(QStringLiteral("1234567801"));
-    QVERIFY(f.start());
+    QVERIFY(started(f));
     int rowsDuringMessage = -1;
     f.dialogs.duringMessage = [&] {
         rowsDuringMessage = tableOf(*f.form)->tableInterface()->rowCount();
@@ -268,7 +276,7 @@ void AccessibilityTest::aWinLeavesTheRowsDrawnBeforeIt()
 void AccessibilityTest::cellsLieOverTheirPrints()
 {
     FormFixture f;
-    QVERIFY(f.start());
+    QVERIFY(started(f));
     f.type("1200000000");
     f.type("8888888888");
     QAccessibleInterface *board = tableOf(*f.form);
@@ -294,7 +302,7 @@ void AccessibilityTest::cellsLieOverTheirPrints()
 void AccessibilityTest::theBoardTakesNeitherFocusNorMouse()
 {
     FormFixture f;
-    QVERIFY(f.start());
+    QVERIFY(started(f));
     f.type("1200000000");
     QAccessibleInterface *board = tableOf(*f.form);
     QVERIFY(!board->state().focusable);
@@ -320,7 +328,7 @@ void AccessibilityTest::theBoardTakesNeitherFocusNorMouse()
 void AccessibilityTest::eachTurnIsAnnouncedOnce()
 {
     FormFixture f(QStringLiteral("1234567801"));
-    QVERIFY(f.start());
+    QVERIFY(started(f));
     f.type("1200000000");
     // Said once the turn is over, when the focus is already back in Text1.
     QCOMPARE(said(*f.form), QString());
@@ -366,7 +374,7 @@ void AccessibilityTest::eachTurnIsAnnouncedOnce()
 void AccessibilityTest::theCountdownSpeaksOnlyAtTenSeconds()
 {
     FormFixture f;
-    QVERIFY(f.start(QStringLiteral("Ali"), QStringLiteral("13")));
+    QVERIFY(started(f, QStringLiteral("Ali"), QStringLiteral("13")));
     f.form->timer()->stop();
     QStringList captions;
     QStringList saying;
@@ -390,7 +398,7 @@ void AccessibilityTest::withNoListenerNothingIsAnnounced()
         QSKIP("an assistive technology listens on this platform's bus");
     QAccessible::setActive(false);
     FormFixture f;
-    QVERIFY(f.start(QStringLiteral("Ali"), QStringLiteral("11")));
+    QVERIFY(started(f, QStringLiteral("Ali"), QStringLiteral("11")));
     f.type("1200000000");
     QCoreApplication::processEvents();
     QVERIFY(QMetaObject::invokeMethod(f.form->timer(), "timeout", Qt::DirectConnection));
