@@ -53,6 +53,6 @@ dbus-run-session -- bash -c '
   sleep 2
   kill $program $orca $speech 2>/dev/null
   wait $program $orca $speech 2>/dev/null
-  exit 0' orca-speech "$@"
+  exit 0' orca-speech "$@" 2>"$work/bus.log"
 
-grep -a 'SPEECH OUTPUT:' "$log" | sed -E "s/^.*SPEECH OUTPUT: '(.*)'[ ]?\{.*$/\1/"
+grep -a 'SPEECH OUTPUT:' "$log" | sed -E "s/^.*SPEECH OUTPUT: '(.*)' ?\[?\{.*$/\1/"
