@@ -205,7 +205,8 @@ export LISTENER='import pyatspi
 pyatspi.Registry.registerEventListener(lambda e: None, "object", "window", "focus")
 pyatspi.Registry.start()'
 bash tests/a11y/onbus.sh bash -c '/usr/bin/python3 -W ignore -c "$LISTENER" & listener=$!
-  sleep 1; turn_on_x; status=$?; kill $listener; exit $status' >"$work/turn-bus.csv" 2>/dev/null
+  sleep 1; turn_on_x; status=$?; kill $listener; exit $status' 2>/dev/null |
+  sed -n '/^name,/,$p' >"$work/turn-bus.csv"
 off_x=$(turn_ms BM_TurnEighthRowPainted "$work/turn-x.csv")
 on_x=$(turn_ms BM_TurnEighthRowPainted "$work/turn-bus.csv")
 row "turn + repaint, 8th row, on X, no bridge, median ms" "$off_x" "-" "-" "-" "-"
