@@ -8,6 +8,7 @@
 #include "window/application.h"
 #include "window/form1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -170,9 +172,21 @@ struct Board
     }
 };
 
-// One turn from the tenth box typed; `painted` adds the repaint it asks for.
-void turn(benchmark::State &state, int recordsBefore, bool painted)
+// Tells the game that an assistive technology listens, as the platform's bridge does when a
+// screen reader is on, for as long as it lives.
+struct Listened
 {
+    Listened() { QAccessible::setActive(true); }
+    ~Listened() { QAccessible::setActive(false); }
+};
+
+// One turn from the tenth box typed; `painted` adds what the event loop does after it (the
+// repaint, and with `listened` the board's news for the screen reader).
+void turn(benchmark::State &state, int recordsBefore, bool painted, bool listened = false)
+{
+    std::optional<Listened> on;
+    if (listened)
+        on.emplace();
     Board board;
     Samples samples;
     for (auto _ : state) {
@@ -250,6 +264,40 @@ void BM_TurnRestart(benchmark::State &state)
 void BM_TurnRestartPainted(benchmark::State &state)
 {
     turn(state, 8, true);
+}
+
+void BM_TurnEighthRowListened(benchmark::State &state)
+{
+    turn(state, 7, true, true);
+}
+void BM_TurnRestartListened(benchmark::State &state)
+{
+    turn(state, 8, true, true);
+}
+
+// What a screen reader reads of a full board: every cell's name, the cells made afresh as
+// after each turn.
+void BM_ReadBoard(benchmark::State &state)
+{
+    Listened on;
+    Board board;
+    Samples samples;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&board.form->board());
+    QAccessibleTableInterface *cells = table->tableInterface();
+    for (auto _ : state) {
+        state.PauseTiming();
+        board.playUpTo(8);
+        QAccessibleTableModelChangeEvent reset(table, QAccessibleTableModelChangeEvent::ModelReset);
+        cells->modelChange(&reset);
+        state.ResumeTiming();
+        samples.begin();
+        for (int r = 0; r < cells->rowCount(); ++r) {
+            for (int c = 0; c < cells->columnCount(); ++c)
+                benchmark::DoNotOptimize(cells->cellAt(r, c)->text(QAccessible::Name));
+        }
+        samples.end();
+    }
+    samples.report(state);
 }
 
 // The history's share of a turn: append one record to `records - 1`, then read all back.
@@ -452,6 +500,9 @@ BENCHMARK(BM_TurnEighthRow)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK(BM_TurnEighthRowPainted)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK(BM_TurnRestart)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK(BM_TurnRestartPainted)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_TurnEighthRowListened)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_TurnRestartListened)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_ReadBoard)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK(BM_TurnEighthRowBreakdown)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK(BM_TurnRestartBreakdown)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK(BM_HistoryAppendRead)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2000);

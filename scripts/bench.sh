@@ -150,7 +150,7 @@ turn_bench --benchmark_filter=Breakdown >"$work/breakdown.csv"
 turn_ms() {
   awk -F, -v name="^\"$1(/iterations:[0-9]+)?(_median)?\"$" '
     NR == 1 { for (i = 1; i <= NF; ++i) col[$i] = i; next }
-    $1 ~ name { printf "%.3f", $col["\"median_ms\""] }' "$work/turn.csv"
+    $1 ~ name { printf "%.3f", $col["\"median_ms\""] }' "${2:-$work/turn.csv}"
 }
 counter() {
   awk -F, -v name="^\"$1(/iterations:[0-9]+)?(_median)?\"$" -v c="$2" '
@@ -172,6 +172,34 @@ for b in HistoryAppendRead/8:"  part: history append + read 8" HistoryRestart:" 
          FillNineBoxes:"  part: nine boxes typed" Caption:"  part: guess count caption"; do
   row "${b#*:}, median ms" "$(turn_ms "BM_${b%%:*}")" "-" "-" "-" "-"
 done
+# With a screen reader on. In process, offscreen: the game told that one listens, as the
+# bridge tells it, so that the board's table, its news and the announcement are all made (the
+# platform then drops the events); the difference to the rows above is what they cost.
+for b in TurnEighthRowListened:"turn + repaint, 8th row, screen reader on" \
+         TurnRestartListened:"turn + repaint, restart, screen reader on" \
+         ReadBoard:"  part: a screen reader reads the whole board (80 cells)"; do
+  row "${b#*:}, median ms" "$(turn_ms "BM_${b%%:*}")" "-" "-" "-" "-"
+done
+# The same turn on X, without and with the AT-SPI bridge and a listener on the bus that takes
+# every event, as Orca does; this adds what Qt does for every control, not only the board.
+echo "bench: guess turn on the accessibility bus" >&2
+turn_on_x() {
+  QT_QPA_PLATFORM=xcb "$build/bench/bench_turn" --benchmark_repetitions="${REPETITIONS:-5}" \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv \
+    --benchmark_filter='^BM_TurnEighthRowPainted/' 2>/dev/null
+}
+export -f turn_on_x; export build
+turn_on_x >"$work/turn-x.csv"
+export LISTENER='import pyatspi
+pyatspi.Registry.registerEventListener(lambda e: None, "object", "window", "focus")
+pyatspi.Registry.start()'
+bash tests/a11y/onbus.sh bash -c '/usr/bin/python3 -W ignore -c "$LISTENER" & listener=$!
+  sleep 1; turn_on_x; status=$?; kill $listener; exit $status' 2>/dev/null |
+  sed -n '/^name,/,$p' >"$work/turn-bus.csv"
+off_x=$(turn_ms BM_TurnEighthRowPainted "$work/turn-x.csv")
+on_x=$(turn_ms BM_TurnEighthRowPainted "$work/turn-bus.csv")
+row "turn + repaint, 8th row, on X, no bridge, median ms" "$off_x" "-" "-" "-" "-"
+row "turn + repaint, 8th row, on X, bridge and listener, median ms" "$on_x" "-" "-" "-" "-"
 for b in TurnEighthRowBreakdown:"8th row" TurnRestartBreakdown:"restart"; do
   for c in print_ms cls_ms boxes_ms caption_ms rest_ms; do
     row "  in the ${b#*:} turn: ${c%_ms}, mean ms" "$(counter "BM_${b%%:*}" "$c")" "-" "-" "-" "-"
@@ -183,4 +211,5 @@ done
   echo "| --- | --- | --- | --- | --- | --- |"
   for r in "${rows[@]}"; do echo "| ${r//|/ | } |"; done
 } | tee "$build/bench-table.md"
-cp "$work/launch.txt" "$work/turn.csv" "$work/breakdown.csv" "$work/countdown.txt" "$build/" 2>/dev/null || true
+cp "$work/launch.txt" "$work/turn.csv" "$work/breakdown.csv" "$work/turn-x.csv" \
+  "$work/turn-bus.csv" "$work/countdown.txt" "$build/" 2>/dev/null || true

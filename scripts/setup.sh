@@ -17,9 +17,11 @@ test_packages=(
   weston                           # the Wayland test's compositor
   clang libclang-rt-14-dev         # the fuzzers
   desktop-file-utils appstream man-db lintian   # the packaging checks
+  at-spi2-core dbus-bin dbus-daemon python3-pyatspi   # what a screen reader sees
 )
 # What scripts/bench.sh needs on top.
-bench_packages=(libbenchmark-dev libx11-dev xvfb xauth xdotool strace hyperfine time)
+bench_packages=(libbenchmark-dev libx11-dev xvfb xauth xdotool strace hyperfine time
+                at-spi2-core dbus-bin dbus-daemon python3-pyatspi)
 case "${1:-}" in
   test) packages+=("${test_packages[@]}") ;;
   bench) packages+=("${bench_packages[@]}") ;;

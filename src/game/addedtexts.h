@@ -82,6 +82,23 @@ inline const QString buttonDescription = QStringLiteral("حدس نوشته شد�
 inline const QString okButton = QStringLiteral("تأیید");
 inline const QString cancelButton = QStringLiteral("انصراف");
 
+// The board as a screen reader reads it: a table with one row per board row, one cell per box.
+inline const QString boardName = QStringLiteral("صفحه حدس‌ها");
+inline const QString boardDescription =
+    QStringLiteral("هر رديف يک حدس است و هر خانه رقم آن، درست يا نادرست");
+// %1 is the row's number, 1 at the top.
+inline const QString rowName = QStringLiteral("رديف %1");
+// A cell: the character printed there, or "empty", then its verdict: blue is right, red wrong.
+inline const QString cellName = QStringLiteral("%1 %2");
+inline const QString emptyCell = QStringLiteral("خالی");
+inline const QString rightCell = QStringLiteral("درست");
+inline const QString wrongCell = QStringLiteral("نادرست");
+// A turn's result, put before Text1's description: the guess count caption, how many are
+// right and how many wrong, then which boxes are right.
+inline const QString turnResult = QStringLiteral("%1. %2 درست، %3 نادرست.");
+inline const QString rightBoxes = QStringLiteral(" خانه‌هاي درست: %1.");
+inline const QString listSeparator = QStringLiteral("، ");
+
 // Printed when there is no display to open the window on.
 inline const char *const noDisplay =
     "varnok: no display to open the game window on (DISPLAY and WAYLAND_DISPLAY are unset); "

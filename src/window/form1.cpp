@@ -2,6 +2,7 @@
 
 #include "game/addedtexts.h"
 #include "game/texts.h"
+#include "window/accessibility.h"
 #include "window/controls.h"
 #include "window/design.h"
 #include "window/dialogs.h"
@@ -56,6 +57,7 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
              values::Locale locale, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs), board_(*this)
 {
+    installAccessibility();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Varnok"));
     setFixedSize(windowSize);
@@ -137,6 +139,7 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
 
     // Last, once every control it drives stands.
     game_ = std::make_unique<game::Game>(*this, std::move(surroundings), folder, locale);
+    announceTurns(*this);
 }
 
 Form1::~Form1() = default;

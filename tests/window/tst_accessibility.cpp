@@ -1,0 +1,434 @@
+#include "support/boardprobe.h"
+#include "support/formfixture.h"
+
+#include "game/texts.h"
+#include "window/boardaccessible.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <vector>
+
+using window::Form1;
+
+namespace {
+
+const QString right = QStringLiteral("درست");
+const QString wrong = QStringLiteral("نادرست");
+const QString empty = QStringLiteral("خالی");
+
+// What the game says of one typed character against the code's digit, worked out here apart
+// from the game: only a digit 0 to 8 reads as itself, anything else, the empty box too, as 0.
+QString expectedName(const QString &typed, QChar digit)
+{
+    const bool isDigit = typed.size() == 1 && typed[0] >= u'0' && typed[0] <= u'9';
+    const QChar reads = isDigit ? typed[0] : QChar(u'0');
+    return (typed.isEmpty() ? empty : typed) + u' ' + (reads == digit ? right : wrong);
+}
+
+// The events the accessibility layer would hand to the platform, kept while a test runs.
+struct Recorded
+{
+    QAccessible::Event type;
+    QAccessible::Role role;
+    QString name;
+};
+std::vector<Recorded> recorded;
+
+void record(QAccessibleEvent *event)
+{
+    // Only a shown object is asked what it is: others may be half made or half gone.
+    QAccessibleInterface *i =
+        event->type() == QAccessible::ObjectShow ? event->accessibleInterface() : nullptr;
+    recorded.push_back(
+        {event->type(), i ? i->role() : QAccessible::NoRole, i ? i->text(QAccessible::Name) : ""});
+}
+
+std::vector<QString> announcements()
+{
+    std::vector<QString> said;
+    for (const Recorded &r : recorded) {
+        if (r.type == QAccessible::ObjectShow && r.role == QAccessible::Notification)
+            said.push_back(r.name);
+    }
+    return said;
+}
+
+int resets()
+{
+    int n = 0;
+    for (const Recorded &r : recorded)
+        n += r.type == QAccessible::TableModelChanged;
+    return n;
+}
+
+// What the window's notification says now.
+QString said(Form1 &form)
+{
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+    QAccessibleInterface *last = window->child(window->childCount() - 1);
+    return last->role() == QAccessible::Notification ? last->text(QAccessible::Name)
+                                                     : QStringLiteral("<no notification>");
+}
+
+// Whether the platform hands events on; offscreen it drops them before any handler, so the
+// events are checked where the test runs on the accessibility bus.
+bool eventsArrive()
+{
+    return QAccessible::isActive();
+}
+
+QAccessibleInterface *tableOf(Form1 &form)
+{
+    return QAccessible::queryAccessibleInterface(&form.board());
+}
+
+// The window's children as a screen reader lists them.
+std::vector<QAccessibleInterface *> childrenOf(QAccessibleInterface *parent)
+{
+    std::vector<QAccessibleInterface *> all;
+    for (int i = 0; i < parent->childCount(); ++i)
+        all.push_back(parent->child(i));
+    return all;
+}
+
+// Starts the game and waits until its window has the keyboard: on a real display without a
+// window manager that takes a round trip to the X server.
+bool started(FormFixture &f, const QString &name = QStringLiteral("Ali"),
+             const QString &limit = QStringLiteral("60"))
+{
+    return f.start(name, limit) && QTest::qWaitForWindowActive(f.form.get());
+}
+
+void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons buttons)
+{
+    const QPointF local(at);
+    QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowIsANamedWindowWithoutItsLines();
+    void boardIsATableOfWhatItShows_data();
+    void boardIsATableOfWhatItShows();
+    void emptyFieldsReadAsEmpty();
+    void aWinLeavesTheRowsDrawnBeforeIt();
+    void cellsLieOverTheirPrints();
+    void theBoardTakesNeitherFocusNorMouse();
+    void eachTurnIsAnnouncedOnce();
+    void theCountdownSpeaksOnlyAtTenSeconds();
+    void withNoListenerNothingIsAnnounced();
+    void rowsComeFromThePrints();
+};
+
+void AccessibilityTest::initTestCase()
+{
+    // On a real display the bridge to the bus comes up once the event loop has run a little.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+}
+
+void AccessibilityTest::init()
+{
+    recorded.clear();
+    QAccessible::installUpdateHandler(record);
+    QAccessible::setActive(true);
+}
+
+void AccessibilityTest::cleanup()
+{
+    QAccessible::setActive(false);
+    QAccessible::installUpdateHandler(nullptr);
+}
+
+void AccessibilityTest::windowIsANamedWindowWithoutItsLines()
+{
+    FormFixture f;
+    QVERIFY(started(f));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(f.form.get());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Varnok"));
+    QCOMPARE(f.form->windowTitle(), QStringLiteral("Varnok"));
+
+    // Ten boxes, the button, three labels, the board and the announcement; no line.
+    const std::vector<QAccessibleInterface *> children = childrenOf(window);
+    QCOMPARE(children.size(), std::size_t(16));
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(children[std::size_t(i)]->object(), f.form->box(i));
+    QCOMPARE(children[10]->object(), f.form->button());
+    QCOMPARE(children[14], tableOf(*f.form));
+    QCOMPARE(children[15]->role(), QAccessible::Notification);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        QAccessibleInterface *c = children[i];
+        QVERIFY(c->role() != QAccessible::Client);
+        QCOMPARE(window->indexOfChild(c), int(i));
+        QCOMPARE(c->parent(), window);
+        if (c->object())
+            QVERIFY(!c->object()->objectName().startsWith(QLatin1String("Line")));
+    }
+}
+
+void AccessibilityTest::boardIsATableOfWhatItShows_data()
+{
+    QTest::addColumn<QStringList>("guesses");
+    QTest::addColumn<int>("rows");
+    const QStringList nine = {"1200000000", "8888888888", "1234567809", "0123456789", "3333333333",
+                              "4444444444", "5555555555", "6666666666", "7777777777"};
+    QTest::newRow("no guess, no row") << QStringList() << 0;
+    QTest::newRow("one guess") << nine.mid(0, 1) << 1;
+    QTest::newRow("two guesses") << nine.mid(0, 2) << 2;
+    QTest::newRow("eight fill the board") << nine.mid(0, 8) << 8;
+    QTest::newRow("the ninth leaves one row") << nine << 1;
+    QTest::newRow("letters and signs read as 0") << QStringList{"a-.b*c+,x\u06f1"} << 1;
+}
+
+void AccessibilityTest::boardIsATableOfWhatItShows()
+{
+    QFETCH(QStringList, guesses);
+    QFETCH(int, rows);
+    const QString code = QStringLiteral("1234567801");
+    FormFixture f(code);
+    QVERIFY(started(f));
+    for (const QString &g : guesses)
+        f.type(g);
+
+    QAccessibleInterface *board = tableOf(*f.form);
+    QVERIFY(board);
+    QCOMPARE(board->role(), QAccessible::Table);
+    QCOMPARE(board->text(QAccessible::Name), QStringLiteral("صفحه حدس\u200cها"));
+    QAccessibleTableInterface *table = board->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), rows);
+    QCOMPARE(table->columnCount(), 10);
+    QCOMPARE(board->childCount(), rows * 10);
+
+    const QImage image = f.form->board().image();
+    const QStringList shown = guesses.mid(guesses.size() - rows);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < 10; ++c) {
+            QAccessibleInterface *cell = table->cellAt(r, c);
+            QVERIFY(cell);
+            QCOMPARE(cell->role(), QAccessible::Cell);
+            const QString typed = shown[r].mid(c, 1);
+            QCOMPARE(cell->text(QAccessible::Name), expectedName(typed, code[c]));
+            QAccessibleTableCellInterface *at = cell->tableCellInterface();
+            QCOMPARE(at->rowIndex(), r);
+            QCOMPARE(at->columnIndex(), c);
+            QCOMPARE(at->table(), board);
+            QCOMPARE(board->child(r * 10 + c), cell);
+            QCOMPARE(board->indexOfChild(cell), r * 10 + c);
+            // The name says what the pixels show.
+            const CellPixels px = cellPixels(image, nullptr, boardCell(*f.form, r + 1, c));
+            const bool saysRight = cell->text(QAccessible::Name).endsWith(u' ' + right);
+            QVERIFY2((saysRight ? px.blue : px.red) > 10,
+                     qPrintable(QStringLiteral("row %1, box %2").arg(r + 1).arg(c + 1)));
+            QCOMPARE(saysRight ? px.red : px.blue, 0);
+        }
+    }
+    QVERIFY(!table->cellAt(rows, 0));
+    QVERIFY(!table->cellAt(0, 10));
+}
+
+void AccessibilityTest::emptyFieldsReadAsEmpty()
+{
+    FormFixture f(QStringLiteral("1234567801"));
+    QVERIFY(started(f));
+    QTest::keyClick(f.form->box(0), Qt::Key_Return);
+    QAccessibleTableInterface *table = tableOf(*f.form)->tableInterface();
+    QCOMPARE(table->rowCount(), 1);
+    for (int c = 0; c < 10; ++c)
+        QCOMPARE(table->cellAt(0, c)->text(QAccessible::Name),
+                 c == 8 ? empty + u' ' + right : empty + u' ' + wrong);
+}
+
+void AccessibilityTest::aWinLeavesTheRowsDrawnBeforeIt()
+{
+    FormFixture f(QStringLiteral("1234567801"));
+    QVERIFY(started(f));
+    int rowsDuringMessage = -1;
+    f.dialogs.duringMessage = [&] {
+        rowsDuringMessage = tableOf(*f.form)->tableInterface()->rowCount();
+    };
+    f.type("8888888888");
+    f.type("1111111111");
+    f.type("1234567801");
+    QCOMPARE(f.dialogs.messages.size(), std::size_t(1));
+    QCOMPARE(rowsDuringMessage, 2);
+    QAccessibleTableInterface *table = tableOf(*f.form)->tableInterface();
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Name), "1 " + right);
+}
+
+void AccessibilityTest::cellsLieOverTheirPrints()
+{
+    FormFixture f;
+    QVERIFY(started(f));
+    f.type("1200000000");
+    f.type("8888888888");
+    QAccessibleInterface *board = tableOf(*f.form);
+    QAccessibleTableInterface *table = board->tableInterface();
+    const std::vector<window::Board::Print> prints = f.form->board().prints();
+    QCOMPARE(prints.size(), std::size_t(20));
+    for (std::size_t i = 0; i < prints.size(); ++i) {
+        QAccessibleInterface *cell = table->cellAt(int(i / 10), int(i % 10));
+        const QPoint at = f.form->mapToGlobal((prints[i].at / 15).toPoint() + QPoint(2, 2));
+        QVERIFY2(cell->rect().contains(at), qPrintable(QString::number(i)));
+        QVERIFY(board->rect().contains(cell->rect()));
+        QVERIFY(f.form->frameGeometry().contains(cell->rect()));
+        QCOMPARE(board->childAt(at.x(), at.y()), cell);
+    }
+    // The window finds the board under a point of it, and a box under the box.
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(f.form.get());
+    const QPoint onBoard = table->cellAt(1, 4)->rect().center();
+    QCOMPARE(window->childAt(onBoard.x(), onBoard.y()), board);
+    const QPoint onBox = f.form->box(3)->mapToGlobal(QPoint(5, 5));
+    QCOMPARE(window->childAt(onBox.x(), onBox.y())->object(), f.form->box(3));
+}
+
+void AccessibilityTest::theBoardTakesNeitherFocusNorMouse()
+{
+    FormFixture f;
+    QVERIFY(started(f));
+    f.type("1200000000");
+    QAccessibleInterface *board = tableOf(*f.form);
+    QVERIFY(!board->state().focusable);
+    QVERIFY(!board->state().focused);
+    QVERIFY(!board->tableInterface()->cellAt(0, 0)->state().focusable);
+    QCOMPARE(board->object(), &f.form->board());
+    QVERIFY(!qobject_cast<QWidget *>(board->object()));
+    QCOMPARE(f.focused(), f.form->box(0));
+
+    // Over a printed cell the window is still what the mouse drags and double-clicks.
+    Form1 &form = *f.form;
+    const QPoint cell = form.mapFromGlobal(board->tableInterface()->cellAt(0, 3)->rect().center());
+    QCOMPARE(form.childAt(cell), nullptr);
+    const QPoint start = form.pos();
+    mouse(&form, QEvent::MouseButtonPress, cell, Qt::LeftButton, Qt::LeftButton);
+    mouse(&form, QEvent::MouseMove, cell + QPoint(20, -10), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(form.pos(), start + QPoint(20, -10));
+    QTest::mouseDClick(&form, Qt::LeftButton, Qt::NoModifier, cell);
+    QVERIFY(!form.isVisible());
+    QVERIFY(form.game().ended());
+}
+
+void AccessibilityTest::eachTurnIsAnnouncedOnce()
+{
+    FormFixture f(QStringLiteral("1234567801"));
+    QVERIFY(started(f));
+    f.type("1200000000");
+    // Said once the turn is over, when the focus is already back in Text1.
+    QCOMPARE(said(*f.form), QString());
+    QVERIFY(announcements().empty());
+    QCOMPARE(f.focused(), f.form->box(0));
+    QCoreApplication::processEvents();
+    const QString first = QStringLiteral("تعداد دفعات: 1. 3 درست، 7 نادرست. "
+                                         "خانه\u200cهاي درست: 1، 2، 9.");
+    QCOMPARE(said(*f.form), first);
+    if (eventsArrive()) {
+        QCOMPARE(announcements(), std::vector<QString>{first});
+        QCOMPARE(resets(), 1);
+    }
+
+    f.type("8888888888");
+    QCoreApplication::processEvents();
+    const QString second =
+        QStringLiteral("تعداد دفعات: 2. 1 درست، 9 نادرست. خانه\u200cهاي درست: 8.");
+    QCOMPARE(said(*f.form), second);
+    if (eventsArrive()) {
+        QCOMPARE(announcements(), (std::vector<QString>{first, second}));
+        QCOMPARE(resets(), 2);
+    }
+
+    f.type("0000000009");
+    QCoreApplication::processEvents();
+    QCOMPARE(said(*f.form),
+             QStringLiteral("تعداد دفعات: 3. 1 درست، 9 نادرست. خانه\u200cهاي درست: 9."));
+    // Nothing right: no list of boxes.
+    f.type("9999999999");
+    QCoreApplication::processEvents();
+    QCOMPARE(said(*f.form), QStringLiteral("تعداد دفعات: 4. 0 درست، 10 نادرست."));
+    if (eventsArrive())
+        QCOMPARE(announcements().size(), std::size_t(4));
+
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(f.form.get());
+    QAccessibleInterface *notification = window->child(window->childCount() - 1);
+    QVERIFY(!notification->state().invisible);
+    QVERIFY(!notification->state().focusable);
+    QCOMPARE(notification->parent(), window);
+}
+
+void AccessibilityTest::theCountdownSpeaksOnlyAtTenSeconds()
+{
+    FormFixture f;
+    QVERIFY(started(f, QStringLiteral("Ali"), QStringLiteral("13")));
+    f.form->timer()->stop();
+    QStringList captions;
+    QStringList saying;
+    for (int step = 0; step < 6; ++step) {
+        // A tick as the timer gives it, to the game and to whoever else listens.
+        QVERIFY(QMetaObject::invokeMethod(f.form->timer(), "timeout", Qt::DirectConnection));
+        captions << f.form->label(game::Label::Label3)->text();
+        saying << said(*f.form);
+    }
+    QCOMPARE(captions.first(), game::texts::timeLeft + QStringLiteral(" 12"));
+    QCOMPARE(captions.last(), game::texts::timeLeft + QStringLiteral(" 7"));
+    const QString ten = QStringLiteral("مدت زمان باقي مانده: 10");
+    QCOMPARE(saying, (QStringList{"", "", ten, ten, ten, ten}));
+    if (eventsArrive())
+        QCOMPARE(announcements(), std::vector<QString>{ten});
+}
+
+void AccessibilityTest::withNoListenerNothingIsAnnounced()
+{
+    if (eventsArrive())
+        QSKIP("an assistive technology listens on this platform's bus");
+    QAccessible::setActive(false);
+    FormFixture f;
+    QVERIFY(started(f, QStringLiteral("Ali"), QStringLiteral("11")));
+    f.type("1200000000");
+    QCoreApplication::processEvents();
+    QVERIFY(QMetaObject::invokeMethod(f.form->timer(), "timeout", Qt::DirectConnection));
+    QCOMPARE(said(*f.form), QString());
+    // The table still reads the board when asked.
+    QCOMPARE(tableOf(*f.form)->tableInterface()->rowCount(), 1);
+}
+
+void AccessibilityTest::rowsComeFromThePrints()
+{
+    using window::Board;
+    using window::BoardCell;
+    // Out of order, one print over another, one beside the boxes and one in a system colour.
+    const std::vector<Board::Print> prints = {
+        {{1671 + 600, 3480}, game::red, "5"},      {{1671, 3060}, game::blue, "1"},
+        {{1671 + 600 * 9, 3060}, game::red, "9"},  {{1671, 3060}, game::red, "2"},
+        {{1000, 3060}, game::blue, "x"},           {{1671 + 600 * 3, 3060}, game::highlight, "h"},
+        {{1671 + 600 * 10, 3060}, game::blue, "y"}};
+    const std::vector<window::BoardRow> rows = window::boardRows(prints);
+    QCOMPARE(rows.size(), std::size_t(2));
+    QCOMPARE(rows[0].top, 3060.0);
+    QCOMPARE(rows[1].top, 3480.0);
+    QCOMPARE(window::cellName(rows[0].cells[0]), "2 " + wrong);
+    QCOMPARE(window::cellName(rows[0].cells[9]), "9 " + wrong);
+    QCOMPARE(window::cellName(rows[0].cells[3]), QStringLiteral("h"));
+    QCOMPARE(window::cellName(rows[0].cells[1]), QString());
+    QVERIFY(!rows[0].cells[1].printed);
+    QCOMPARE(window::cellName(rows[1].cells[1]), "5 " + wrong);
+    QCOMPARE(window::cellName(BoardCell{true, "", BoardCell::Verdict::right}), empty + " " + right);
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "tst_accessibility.moc"
