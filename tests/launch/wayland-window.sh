@@ -11,7 +11,7 @@ ok() { echo "ok: $*"; }
 fail() {
   echo "FAIL: $*" >&2
   for log in game.out weston.log; do
-    [ -s "$work/$log" ] && { echo "--- $log" >&2; tail -n 20 "$work/$log" >&2; }
+    [ -s "$work/$log" ] && { echo "--- $log" >&2; tail -n 60 "$work/$log" >&2; }
   done
   exit 1
 }
