@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 #include <optional>
 
 #include <fcntl.h>
@@ -48,6 +49,14 @@ std::optional<FileError> errorOf(const std::function<void()> &operation)
         return e;
     }
     return std::nullopt;
+}
+
+// Each way the game touches the file: append a record, open it to read, start it over.
+std::vector<std::function<void()>> everyOperation(HistoryFile &file)
+{
+    return {[&file] { file.appendRecord(recordOf("1234567890")); },
+            [&file] { file.openForReading(); },
+            [&file] { file.startOver(recordOf("1234567890")); }};
 }
 
 } // namespace
@@ -275,11 +284,7 @@ void HistoryTest::directoryInPlaceOfTheFileIsAFileError()
 {
     QVERIFY(QDir(dir->path()).mkdir("score.dat"));
     HistoryFile file(path());
-    const auto append = [&] { file.appendRecord(recordOf("1234567890")); };
-    const auto read = [&] { file.openForReading(); };
-    const auto again = [&] { file.startOver(recordOf("1234567890")); };
-    for (const auto &operation : {std::function<void()>(append), std::function<void()>(read),
-                                  std::function<void()>(again)}) {
+    for (const auto &operation : everyOperation(file)) {
         const auto e = errorOf(operation);
         QVERIFY(e);
         QCOMPARE(e->cause(), FileError::Cause::System);
@@ -329,11 +334,7 @@ void HistoryTest::onlyARegularFileIsUsed()
     }
 
     HistoryFile file(path());
-    const auto append = [&] { file.appendRecord(recordOf("1234567890")); };
-    const auto read = [&] { file.openForReading(); };
-    const auto again = [&] { file.startOver(recordOf("1234567890")); };
-    for (const auto &operation : {std::function<void()>(append), std::function<void()>(read),
-                                  std::function<void()>(again)}) {
+    for (const auto &operation : everyOperation(file)) {
         const auto e = errorOf(operation);
         QVERIFY(e);
         QCOMPARE(int(e->cause()), cause);

@@ -77,8 +77,8 @@ private slots:
     void aWrongArgumentIsOneLineAndStatusTwo();
     void aDisplayThatCannotBeOpenedIsOneLineAndStatusOne_data();
     void aDisplayThatCannotBeOpenedIsOneLineAndStatusOne();
+    void qtOptionsStillReachQt_data();
     void qtOptionsStillReachQt();
-    void qtMessagesWhileOpeningArePassedOn();
 };
 
 void CommandLineTest::reading_data()
@@ -204,7 +204,7 @@ void CommandLineTest::aWrongArgumentIsOneLineAndStatusTwo()
 void CommandLineTest::aDisplayThatCannotBeOpenedIsOneLineAndStatusOne_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("variables");
     QTest::addColumn<QString>("named");
     const QString dead = deadDisplay();
     QTest::newRow("DISPLAY names no server")
@@ -221,11 +221,11 @@ void CommandLineTest::aDisplayThatCannotBeOpenedIsOneLineAndStatusOne_data()
 void CommandLineTest::aDisplayThatCannotBeOpenedIsOneLineAndStatusOne()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QStringList, environment);
+    QFETCH(QStringList, variables);
     QFETCH(QString, named);
     QTemporaryDir runtime;
-    environment << "XDG_RUNTIME_DIR=" + runtime.path();
-    const Run result = run(arguments, environment);
+    variables << "XDG_RUNTIME_DIR=" + runtime.path();
+    const Run result = run(arguments, variables);
     QCOMPARE(result.exit, QProcess::NormalExit);
     QCOMPARE(result.status, 1);
     QCOMPARE(result.err.count('\n'), 1);
@@ -255,32 +255,32 @@ struct Scratch
 
 } // namespace
 
-void CommandLineTest::qtOptionsStillReachQt()
+void CommandLineTest::qtOptionsStillReachQt_data()
 {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<QByteArray>("saidOnStderr");
     // Without a display variable only -platform can make the game start.
-    Scratch scratch;
-    QVERIFY(QFile::exists(scratch.rava));
-    QProcess game;
-    game.setProcessEnvironment(environment({"XDG_CACHE_HOME=" + scratch.cache.path()}));
-    game.start(QStringLiteral(VARNOK_BINARY),
-               {"-platform", "offscreen", "-style", "Fusion", "--reverse"});
-    QVERIFY(game.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(scratch.rava), 10000);
-    ::kill(pid_t(game.processId()), SIGTERM);
-    QVERIFY(game.waitForFinished(10000));
-    QCOMPARE(game.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(game.exitCode(), 0);
+    QTest::newRow("-platform, -style, --reverse")
+        << QStringList{"-platform", "offscreen", "-style", "Fusion", "--reverse"} << QStringList{}
+        << QByteArray();
+    // The plugin loader talks while QApplication is made: held, then passed on once it is.
+    QTest::newRow("plugin messages while opening")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen", "QT_DEBUG_PLUGINS=1"}
+        << QByteArray("libqoffscreen");
 }
 
-void CommandLineTest::qtMessagesWhileOpeningArePassedOn()
+void CommandLineTest::qtOptionsStillReachQt()
 {
-    // The plugin loader talks while QApplication is made: held, then passed on once it is.
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, variables);
+    QFETCH(QByteArray, saidOnStderr);
     Scratch scratch;
     QVERIFY(QFile::exists(scratch.rava));
     QProcess game;
-    game.setProcessEnvironment(environment({"QT_QPA_PLATFORM=offscreen", "QT_DEBUG_PLUGINS=1",
-                                            "XDG_CACHE_HOME=" + scratch.cache.path()}));
-    game.start(QStringLiteral(VARNOK_BINARY), {});
+    game.setProcessEnvironment(
+        environment(variables + QStringList{"XDG_CACHE_HOME=" + scratch.cache.path()}));
+    game.start(QStringLiteral(VARNOK_BINARY), arguments);
     QVERIFY(game.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(scratch.rava), 10000);
     ::kill(pid_t(game.processId()), SIGTERM);
@@ -288,7 +288,7 @@ void CommandLineTest::qtMessagesWhileOpeningArePassedOn()
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.exitCode(), 0);
     const QByteArray err = game.readAllStandardError();
-    QVERIFY2(err.contains("libqoffscreen"), err.constData());
+    QVERIFY2(err.contains(saidOnStderr), err.constData());
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -11,6 +11,7 @@
 
 #include "support/boardprobe.h"
 #include "support/codedraws.h"
+#include "support/input.h"
 #include "support/scripteddialogs.h"
 
 #include "window/application.h"
@@ -84,10 +85,7 @@ int main(int argc, char *argv[])
             const QString line = QString::fromUtf8(pending.left(end));
             pending.remove(0, end + 1);
             if (line.startsWith(QLatin1String("guess "))) {
-                form.box(0)->setFocus();
-                for (const QChar c : line.sliced(6))
-                    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
-                                        QString(c), Qt::NoModifier);
+                guessFromFirstBox(form, line.sliced(6));
                 const game::Game &g = form.game();
                 say(QStringLiteral("turn %1 %2 %3 %4")
                         .arg(g.variables().tdd.asInteger())

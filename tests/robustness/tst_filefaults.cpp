@@ -1,6 +1,7 @@
 #include "support/boardprobe.h"
 #include "support/codedraws.h"
 #include "support/faultreports.h"
+#include "support/input.h"
 #include "support/recordbytes.h"
 #include "support/scripteddialogs.h"
 
@@ -251,19 +252,8 @@ struct SandboxedGame
     QStringList outsideNow() const { return treeOutside(root.path(), folder); }
     QByteArray scoreBytes() const { return readFile(scoreFile()); }
 
-    // Ten characters from Text1 on, by key events, the tenth submitting.
-    void guess(const QString &keys)
-    {
-        form->box(0)->setFocus();
-        for (const QChar c : keys)
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
-                                QString(c), Qt::NoModifier);
-    }
-    int turns() const
-    {
-        const values::Value &tdd = form->game().variables().tdd;
-        return tdd.isEmpty() ? 0 : tdd.asInteger();
-    }
+    void guess(const QString &keys) { guessFromFirstBox(*form, keys); }
+    int turns() const { return turnsOf(*form); }
 };
 
 // The turn went through: counted, written, nothing reported.
@@ -353,18 +343,8 @@ struct HomeGame
         dialogs.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
         return form->start() && QTest::qWaitForWindowExposed(form.get());
     }
-    void guess(const QString &keys)
-    {
-        form->box(0)->setFocus();
-        for (const QChar c : keys)
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
-                                QString(c), Qt::NoModifier);
-    }
-    int turns() const
-    {
-        const values::Value &tdd = form->game().variables().tdd;
-        return tdd.isEmpty() ? 0 : tdd.asInteger();
-    }
+    void guess(const QString &keys) { guessFromFirstBox(*form, keys); }
+    int turns() const { return turnsOf(*form); }
 
 private:
     static void restore(const char *name, const QByteArray &value, bool had)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/codedraws.h"
+#include "support/input.h"
 #include "support/scripteddialogs.h"
 
 #include "window/form1.h"
@@ -47,13 +48,5 @@ struct FormFixture
     }
     QWidget *focused() const { return QApplication::focusWidget(); }
     // Types into whichever widget has the focus, as the keyboard does.
-    void type(const QString &keys)
-    {
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            const qsizetype n = keys[i].isHighSurrogate() && i + 1 < keys.size() ? 2 : 1;
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
-                                keys.mid(i, n), Qt::NoModifier);
-            i += n - 1;
-        }
-    }
+    void type(const QString &keys) { typeKeys(keys); }
 };

@@ -103,14 +103,6 @@ bool started(FormFixture &f, const QString &name = QStringLiteral("Ali"),
     return f.start(name, limit) && QTest::qWaitForWindowActive(f.form.get());
 }
 
-void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons)
-{
-    const QPointF local(at);
-    QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
 } // namespace
 
 class AccessibilityTest : public QObject
@@ -317,8 +309,8 @@ void AccessibilityTest::theBoardTakesNeitherFocusNorMouse()
     const QPoint cell = form.mapFromGlobal(board->tableInterface()->cellAt(0, 3)->rect().center());
     QCOMPARE(form.childAt(cell), nullptr);
     const QPoint start = form.pos();
-    mouse(&form, QEvent::MouseButtonPress, cell, Qt::LeftButton, Qt::LeftButton);
-    mouse(&form, QEvent::MouseMove, cell + QPoint(20, -10), Qt::NoButton, Qt::LeftButton);
+    sendMouse(&form, QEvent::MouseButtonPress, cell, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(&form, QEvent::MouseMove, cell + QPoint(20, -10), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(form.pos(), start + QPoint(20, -10));
     QTest::mouseDClick(&form, Qt::LeftButton, Qt::NoModifier, cell);
     QVERIFY(!form.isVisible());

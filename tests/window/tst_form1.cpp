@@ -25,14 +25,6 @@ QRect glyphArea(int row, int i)
     return QRect(QPoint((1560 + 600 * i + 111) / 15, (2640 + 420 * row) / 15), QSize(14, 24));
 }
 
-void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons buttons)
-{
-    const QPointF local(at);
-    QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
 } // namespace
 
 class Form1Test : public QObject
@@ -294,12 +286,12 @@ void Form1Test::drag()
     const Qt::MouseButton pressed = held & Qt::LeftButton    ? Qt::LeftButton
                                     : held & Qt::RightButton ? Qt::RightButton
                                                              : Qt::NoButton;
-    mouse(&form, QEvent::MouseButtonPress, QPoint(30, 460), pressed, held);
+    sendMouse(&form, QEvent::MouseButtonPress, QPoint(30, 460), pressed, held);
     QCOMPARE(form.grabbedPoint(), QPointF(30 * 15, 460 * 15));
-    mouse(&form, QEvent::MouseMove, QPoint(50, 450), Qt::NoButton, held);
+    sendMouse(&form, QEvent::MouseMove, QPoint(50, 450), Qt::NoButton, held);
     QCOMPARE(form.pos(), moves ? start + QPoint(20, -10) : start);
     // The grabbed point stays under the pointer: a move back to it moves no further.
-    mouse(&form, QEvent::MouseMove, QPoint(30, 460), Qt::NoButton, held);
+    sendMouse(&form, QEvent::MouseMove, QPoint(30, 460), Qt::NoButton, held);
     QCOMPARE(form.pos(), moves ? start + QPoint(20, -10) : start);
 }
 
@@ -307,9 +299,9 @@ void Form1Test::pressOnALabelGrabsNothing()
 {
     FormFixture f;
     QVERIFY(f.start());
-    mouse(f.form.get(), QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(f.form.get(), QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
     QLabel *label = f.form->label(game::Label::Label2);
-    mouse(label, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(label, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(f.form->grabbedPoint(), QPointF(150, 150));
     QTest::mouseDClick(label, Qt::LeftButton);
     QVERIFY(f.form->isVisible());
