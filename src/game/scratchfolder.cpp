@@ -149,9 +149,12 @@ void ScratchFolder::tidy()
     const QFileInfo base(base_);
     const QDir parent = base.dir();
     const QString prefix = base.fileName() + u'-';
-    const QStringList names =
-        parent.entryList({prefix + u'*'}, QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    // No name filter: Qt turns one into a regular expression, which costs the start-up half a
+    // megabyte of PCRE and its compilation.
+    const QStringList names = parent.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
+        if (!name.startsWith(prefix))
+            continue;
         bool number = false;
         const int n = QStringView(name).sliced(prefix.size()).toInt(&number);
         if (!number || n < 2 || n > mostFolders || name != prefix + QString::number(n))
