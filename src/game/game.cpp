@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace game {
 
@@ -74,6 +75,18 @@ Game::Game(Screen &screen, Surroundings surroundings, const QString &folder, val
       scratch_(folder, {scoreName, ravaName}), history_(inFolder(folder, scoreName)),
       ravaPath_(inFolder(folder, ravaName))
 {
+    // QLockFile syncs the lock to disk, a few milliseconds the window can be built in meanwhile.
+    try {
+        claiming_ = std::async(std::launch::async, [this] { return scratch_.claim(); });
+    } catch (const std::system_error &) {
+        claimed_ = scratch_.claim();
+    }
+}
+
+void Game::settleClaim() const
+{
+    if (claiming_.valid())
+        claimed_ = claiming_.get();
 }
 
 void Game::useFolder()
@@ -93,7 +106,8 @@ int Game::digitDraw(float r)
 void Game::load()
 {
     // Without a folder both deletes fail, as a delete may; the first guess says why.
-    if (scratch_.claim()) {
+    settleClaim();
+    if (claimed_) {
         useFolder();
         history_.remove();
         QFile::remove(ravaPath_);
@@ -146,6 +160,7 @@ void Game::shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
+    settleClaim();
     // After a win the history is still open and stays on disk until the next start.
     history_.remove();
     if (!ravaPath_.isEmpty())
@@ -230,6 +245,7 @@ void Game::guessTurn()
 
 bool Game::folderReady()
 {
+    settleClaim();
     QString report;
     if (scratch_.base().isEmpty()) {
         report = added::noHomeReport;

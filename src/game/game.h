@@ -8,6 +8,7 @@
 #include "values/value.h"
 
 #include <array>
+#include <future>
 
 namespace game {
 
@@ -51,12 +52,18 @@ public:
     const Variables &variables() const { return vars_; }
     QString historyPath() const { return history_.path(); }
     QString ravaPath() const { return ravaPath_; }
-    QString folder() const { return scratch_.path(); }
+    QString folder() const
+    {
+        settleClaim();
+        return scratch_.path();
+    }
 
     // floor(r * 9): one of 0 to 8, never 9.
     static int digitDraw(float r);
 
 private:
+    // Waits for the folder claim begun at construction; after it, scratch_ is this thread's.
+    void settleClaim() const;
     // Points the scratch files into the folder in use.
     void useFolder();
     // Makes sure the folder stands before a write; false when it cannot, the fault reported.
@@ -70,6 +77,9 @@ private:
     Surroundings surroundings_;
     values::Locale locale_;
     ScratchFolder scratch_;
+    // Declared after scratch_, so that it is waited for before scratch_ goes.
+    mutable std::future<bool> claiming_;
+    mutable bool claimed_ = false;
     history::HistoryFile history_;
     QString ravaPath_;
     Variables vars_;

@@ -57,6 +57,9 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
              values::Locale locale, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs), board_(*this)
 {
+    // First, although it drives the controls made below: it claims its scratch folder while
+    // they are built, and it touches none of them before start().
+    game_ = std::make_unique<game::Game>(*this, std::move(surroundings), folder, locale);
     installAccessibility();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Varnok"));
@@ -137,8 +140,6 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &f
         setTabOrder(boxes_[i], boxes_[i + 1]);
     setTabOrder(boxes_[game::boxCount - 1], command1_);
 
-    // Last, once every control it drives stands.
-    game_ = std::make_unique<game::Game>(*this, std::move(surroundings), folder, locale);
     announceTurns(*this);
 }
 
