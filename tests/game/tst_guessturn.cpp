@@ -62,6 +62,7 @@ private slots:
     void vanishedFolderIsMadeAgainAndTheGameGoesOn();
     void gamesSharingAFolderKeepApart();
     void aFolderTakenWhileGoneIsLeftToItsNewGame();
+    void aGameEndedBeforeItsStartLetsItsFolderGo();
     void leftoverExtraFoldersAreFreedWhenNobodyHoldsThem();
     void aLongRunningGameKeepsItsFolder();
     void noHomeIsReportedAtTheFirstGuess();
@@ -520,6 +521,25 @@ void GuessTurnTest::aFolderTakenWhileGoneIsLeftToItsNewGame()
     auto three = startIn(third, folder);
     QCOMPARE(three->folder(), folder + "-2");
     QVERIFY(!two->ended());
+}
+
+void GuessTurnTest::aGameEndedBeforeItsStartLetsItsFolderGo()
+{
+    // The claim runs while the window is built: an end that comes first still waits for it,
+    // or the lock taken after the release would keep the folder from every later game.
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("varnok");
+    for (int round = 0; round < 20; ++round) {
+        GameFixture early;
+        Game ended(early.screen, early.surroundings(), folder, early.locale);
+        ended.shutdown();
+        // Claimed (the folder was made), then let go.
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(!QFile::exists(folder + "/owner.lock"));
+    }
+    GameFixture next;
+    auto game = startIn(next, folder);
+    QCOMPARE(game->folder(), folder);
 }
 
 void GuessTurnTest::leftoverExtraFoldersAreFreedWhenNobodyHoldsThem()
