@@ -192,13 +192,19 @@ void Form1::setCaption(game::Label which, const QString &caption)
     QLabel *label = labels_.at(index);
     label->setText(caption);
     if (which == game::Label::Label1) {
-        // The name is the caption's one part from outside: it is what gets shortened, and the
-        // whole caption stays readable in the tooltip.
+        // The name is the caption's one part from outside: it is what gets shortened, and then
+        // the whole caption stays readable in the tooltip. Only then: Qt reads a tooltip to a
+        // screen reader as the description, which would say an unshortened caption twice.
         const QString &player = game_->variables().player;
         const bool named = !player.isEmpty() && caption == game::texts::playerName + player;
         captions_[index]->setName(named ? Span{game::texts::playerName.size(), player.size()}
                                         : Span{});
-        label->setToolTip(caption);
+        bool shortened = false;
+        if (named) {
+            for (const Paragraphs::Piece &piece : captions_[index]->paragraphs().pieces())
+                shortened = shortened || (piece.isName && piece.text != onOneLine(player));
+        }
+        label->setToolTip(shortened ? caption : QString());
     }
     placeLabel(index);
 }

@@ -457,10 +457,14 @@ void RightToLeftTest::label1IsOneLineWithinItsRoom()
 
     QLabel *label = f.form->label(game::Label::Label1);
     const QString caption = game::texts::playerName + name;
-    // The text, its tooltip and what a screen reader hears stay whole.
+    // The text, and what a screen reader hears, stay whole; a shortened name's caption is
+    // whole in the tooltip too, and only then, or a screen reader would hear it twice (Qt
+    // gives the tooltip as the description).
     QCOMPARE(label->text(), caption);
-    QCOMPARE(label->toolTip(), caption);
-    QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), caption);
+    QCOMPARE(label->toolTip(), shortened ? caption : QString());
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(label);
+    QCOMPARE(heard->text(QAccessible::Name), caption);
+    QCOMPARE(heard->text(QAccessible::Description), shortened ? caption : QString());
 
     // One line, from the fixed right edge to no further than the rosette's left edge.
     const int leftmost = window::design::captionsLeftmost / 15;
