@@ -105,9 +105,9 @@ public:
     {
         timed(Boxes, [&] { Form1::focusBox(box); });
     }
-    void setCaption(game::Label label, const QString &caption) override
+    void setCaption(game::Label label, const QString &caption, game::NamePart name) override
     {
-        timed(Caption, [&] { Form1::setCaption(label, caption); });
+        timed(Caption, [&] { Form1::setCaption(label, caption, name); });
     }
 
 private:
@@ -486,7 +486,7 @@ void BM_Caption(benchmark::State &state)
     for (auto _ : state) {
         samples.begin();
         board.form->setCaption(game::Label::Label2,
-                               QStringLiteral("تعداد دفعات: %1").arg(++n % 100));
+                               QStringLiteral("تعداد دفعات: %1").arg(++n % 100), {});
         samples.end();
     }
     samples.report(state);

@@ -50,6 +50,8 @@ public:
 
     bool ended() const { return ended_; }
     const Variables &variables() const { return vars_; }
+    // The rows now on the board and where they stand.
+    const BoardModel &board() const { return board_; }
     QString historyPath() const { return history_.path(); }
     QString ravaPath() const { return ravaPath_; }
     QString folder() const
@@ -69,7 +71,9 @@ private:
     // Makes sure the folder stands before a write; false when it cannot, the fault reported.
     bool folderReady();
     bool matches(int box, const QString &field) const;
+    void measureBoard();
     void drawRow(int row, const history::Record &record);
+    void clearBoard();
     void win();
     void end();
 
@@ -83,6 +87,7 @@ private:
     history::HistoryFile history_;
     QString ravaPath_;
     Variables vars_;
+    BoardModel board_;
     std::array<double, boxCount> codeReadings_{};
     bool ended_ = false;
     bool shutDown_ = false;

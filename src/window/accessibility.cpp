@@ -1,16 +1,17 @@
 #include "window/accessibility.h"
 
 #include "game/addedtexts.h"
-#include "values/conversions.h"
+#include "game/texts.h"
+#include "window/board.h"
 #include "window/boardaccessible.h"
 #include "window/controls.h"
-#include "window/form1.h"
 
 #include <QAccessibleWidget>
-#include <QLabel>
 #include <QPointer>
 #include <QStringList>
-#include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace window {
 
@@ -56,14 +57,70 @@ private:
     QString text_;
 };
 
+} // namespace
+
+// Tells the bus about the board's changes once a turn and announces the turn's result; says
+// once that ten seconds are left. One for each window, known to the factory by its window.
+class Announcer : public QObject
+{
+public:
+    Announcer(QWidget &window, Board &board, const game::BoardModel &model)
+        : QObject(&window), window_(window), board_(board), model_(model),
+          announcement_(QAccessible::registerAccessibleInterface(new Announcement(&window)))
+    {
+        all().push_back(this);
+    }
+    ~Announcer() override
+    {
+        std::erase(all(), this);
+        QAccessible::deleteAccessibleInterface(announcement_);
+    }
+
+    static std::vector<Announcer *> &all()
+    {
+        static std::vector<Announcer *> live;
+        return live;
+    }
+
+    QWidget &window() const { return window_; }
+    Board &board() const { return board_; }
+    const game::BoardModel &model() const { return model_; }
+    QAccessibleInterface *announcement() const
+    {
+        return QAccessible::accessibleInterface(announcement_);
+    }
+
+    void turnPlayed(const game::TurnResult &turn);
+    void fewSecondsLeft(const QString &caption);
+
+private:
+    void announce(const QString &text);
+    void flush();
+
+    QWidget &window_;
+    Board &board_;
+    const game::BoardModel &model_;
+    QAccessible::Id announcement_;
+    QString guesses_;
+    bool posted_ = false;
+};
+
+namespace {
+
+Announcer *announcerOf(const QObject *object)
+{
+    for (Announcer *a : Announcer::all()) {
+        if (&a->window() == object || &a->board() == object)
+            return a;
+    }
+    return nullptr;
+}
+
 // The window, its controls less the lines, then the board and the announcement.
 class WindowAccessible : public QAccessibleWidget
 {
 public:
-    explicit WindowAccessible(Form1 *form)
-        : QAccessibleWidget(form, QAccessible::Window), board_(&form->board())
-    {
-    }
+    explicit WindowAccessible(QWidget *window) : QAccessibleWidget(window, QAccessible::Window) {}
 
     int childCount() const override { return int(shown().size()); }
     QAccessibleInterface *child(int index) const override
@@ -87,18 +144,15 @@ private:
             if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w))
                 all.push_back(i);
         }
-        // The board goes before the window while it is taken down.
-        if (board_) {
-            if (QAccessibleInterface *board = QAccessible::queryAccessibleInterface(board_))
+        // The board and the announcement go before the window while it is taken down.
+        if (const Announcer *a = announcerOf(widget())) {
+            if (QAccessibleInterface *board = QAccessible::queryAccessibleInterface(&a->board()))
                 all.push_back(board);
+            if (QAccessibleInterface *said = a->announcement())
+                all.push_back(said);
         }
-        if (QAccessibleInterface *said = announcementOf(widget()))
-            all.push_back(said);
         return all;
     }
-    static QAccessibleInterface *announcementOf(const QWidget *form);
-
-    QPointer<Board> board_;
 };
 
 // Whether an assistive technology listens: the platform's word, or the last change of it that
@@ -119,27 +173,29 @@ Listening &listening()
     return watch;
 }
 
-QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+QAccessibleInterface *accessibleFor(const QString &, QObject *object)
 {
-    if (className == QLatin1String(Form1::staticMetaObject.className()))
-        return new WindowAccessible(static_cast<Form1 *>(object));
-    if (className == QLatin1String(Board::staticMetaObject.className()))
-        return new BoardTable(static_cast<Board *>(object));
-    return nullptr;
+    // Asked once for each class the object is, most derived first.
+    Announcer *a = announcerOf(object);
+    if (!a)
+        return nullptr;
+    if (object == &a->window())
+        return new WindowAccessible(&a->window());
+    return new BoardTable(&a->board(), a->model());
 }
 
 // The turn's result, from the board's newest row: the guess count, how many are right and
 // which.
-QString turnResult(const BoardRow &row, const QString &count)
+QString turnResult(const game::BoardRow &row, const QString &count)
 {
     int right = 0;
     int wrong = 0;
     QStringList places;
-    for (std::size_t i = 0; i < row.cells.size(); ++i) {
-        if (row.cells[i].verdict == BoardCell::Verdict::right) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (row[i].right) {
             ++right;
             places << QString::number(i + 1);
-        } else if (row.cells[i].verdict == BoardCell::Verdict::wrong) {
+        } else {
             ++wrong;
         }
     }
@@ -148,90 +204,6 @@ QString turnResult(const BoardRow &row, const QString &count)
     if (!places.isEmpty())
         result += game::added::rightBoxes.arg(places.join(game::added::listSeparator));
     return result;
-}
-
-// Tells the bus about the board's changes once a turn and announces the turn's result; says
-// once that ten seconds are left.
-class Announcer : public QObject
-{
-public:
-    explicit Announcer(Form1 &form)
-        : QObject(&form), form_(form),
-          announcement_(QAccessible::registerAccessibleInterface(new Announcement(&form)))
-    {
-        setObjectName(QStringLiteral("announcer"));
-        connect(&form.board(), &Board::changed, this, &Announcer::boardChanged);
-        // After the countdown step, which was connected first.
-        connect(form.timer(), &QTimer::timeout, this, &Announcer::countdownStepped);
-    }
-    ~Announcer() override { QAccessible::deleteAccessibleInterface(announcement_); }
-
-    QAccessibleInterface *announcement() const
-    {
-        return QAccessible::accessibleInterface(announcement_);
-    }
-
-private:
-    void announce(const QString &text)
-    {
-        auto *said = static_cast<Announcement *>(announcement());
-        said->setText(text);
-        QAccessibleEvent shown(said, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    }
-
-    void countdownStepped()
-    {
-        if (!listening().now())
-            return;
-        if (values::numberReading(form_.game().variables().zaman, values::Locale::period()) ==
-            lastSeconds)
-            announce(form_.label(game::Label::Label3)->text().simplified());
-    }
-
-    void boardChanged()
-    {
-        if (!listening().now())
-            return;
-        // Once, after the turn: a turn prints many times, and its end is where the focus is
-        // back in Text1.
-        if (!posted_) {
-            posted_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    posted_ = false;
-                    flush();
-                },
-                Qt::QueuedConnection);
-        }
-    }
-
-    void flush()
-    {
-        Board &board = form_.board();
-        QAccessibleTableModelChangeEvent reset(&board,
-                                               QAccessibleTableModelChangeEvent::ModelReset);
-        QAccessible::updateAccessibility(&reset);
-
-        const auto *table =
-            dynamic_cast<const BoardTable *>(QAccessible::queryAccessibleInterface(&board));
-        if (table && !table->rows().empty())
-            announce(turnResult(table->rows().back(), form_.label(game::Label::Label2)->text()));
-    }
-
-    static constexpr double lastSeconds = 10;
-
-    Form1 &form_;
-    QAccessible::Id announcement_;
-    bool posted_ = false;
-};
-
-QAccessibleInterface *WindowAccessible::announcementOf(const QWidget *form)
-{
-    const auto *a = dynamic_cast<const Announcer *>(
-        form->findChild<QObject *>(QStringLiteral("announcer"), Qt::FindDirectChildrenOnly));
-    return a ? a->announcement() : nullptr;
 }
 
 } // namespace
@@ -246,9 +218,65 @@ void installAccessibility()
     (void)installed;
 }
 
-void announceTurns(Form1 &form)
+void Announcer::announce(const QString &text)
 {
-    new Announcer(form);
+    auto *said = static_cast<Announcement *>(announcement());
+    said->setText(text);
+    QAccessibleEvent shown(said, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void Announcer::fewSecondsLeft(const QString &caption)
+{
+    if (listening().now())
+        announce(caption.simplified());
+}
+
+void Announcer::turnPlayed(const game::TurnResult &turn)
+{
+    if (!listening().now())
+        return;
+    guesses_ = turn.guesses;
+    // Once the handler that ran the turn has returned, so that the focus back in Text1 is
+    // heard first.
+    if (!posted_) {
+        posted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                posted_ = false;
+                flush();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void Announcer::flush()
+{
+    QAccessibleTableModelChangeEvent reset(&board_, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+    if (!model_.rows.empty())
+        announce(turnResult(model_.rows.back(), game::texts::guessCount + guesses_));
+}
+
+Accessibility::Accessibility(QWidget &window, Board &board, const game::BoardModel &model)
+    : announcer_(new Announcer(window, board, model))
+{
+}
+
+Accessibility::~Accessibility()
+{
+    delete announcer_;
+}
+
+void Accessibility::turnPlayed(const game::TurnResult &turn)
+{
+    announcer_->turnPlayed(turn);
+}
+
+void Accessibility::fewSecondsLeft(const QString &caption)
+{
+    announcer_->fewSecondsLeft(caption);
 }
 
 } // namespace window
