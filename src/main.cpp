@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     window::QtDialogs dialogs;
     window::Form1 form(dialogs, game::Surroundings::system(), window::scratchFolder(),
                        values::Locale::system());
-    window::closeOnSignals(form);
+    window::closeOnSignals(form, [&form] { form.requestClose(); });
     if (!form.start())
         return 0;
     const int status = QApplication::exec();

@@ -1,7 +1,5 @@
 #include "window/application.h"
 
-#include "window/form1.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -74,15 +72,15 @@ QString scratchFolder()
     return home + QStringLiteral("/.cache/varnok");
 }
 
-void closeOnSignals(Form1 &form)
+void closeOnSignals(QObject &window, std::function<void()> close)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
         return;
-    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, &form);
-    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [close = std::move(close)] {
         char byte;
         [[maybe_unused]] const auto got = ::read(signalSockets[1], &byte, 1);
-        form.requestClose();
+        close();
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;

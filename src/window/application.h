@@ -2,11 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
 class QApplication;
+class QObject;
 
 namespace window {
-
-class Form1;
 
 // False when no platform is chosen and neither an X11 nor a Wayland display is at hand.
 bool displayAvailable();
@@ -22,8 +23,8 @@ void prepareApplication(QApplication &app);
 // Nothing is made here; the game makes and holds its folder at start-up.
 QString scratchFolder();
 
-// SIGTERM, SIGINT and SIGHUP close the window as a close request does. The handler only writes
-// to a socket; the event loop does the rest.
-void closeOnSignals(Form1 &form);
+// SIGTERM, SIGINT and SIGHUP run `close` (the window's close request) in the event loop of
+// `window`, which owns what watches for them. The handler only writes to a socket.
+void closeOnSignals(QObject &window, std::function<void()> close);
 
 } // namespace window
