@@ -181,14 +181,20 @@ bool Game::matches(int box, const QString &field) const
     return codeReadings_[box] == numberReading(field);
 }
 
-void Game::measureBoard()
+BoardGeometry boardGeometry(const Screen &screen)
 {
-    BoardGeometry &g = board_.geometry;
-    g.top = screen_.lineY1(Line::Line1);
-    g.bottom = screen_.lineY1(Line::Line2);
+    BoardGeometry g;
+    g.top = screen.lineY1(Line::Line1);
+    g.bottom = screen.lineY1(Line::Line2);
     g.rowStep = static_cast<float>(g.bottom - g.top) / 10.0f;
     for (int i = 0; i < boxCount; ++i)
-        g.boxLefts[std::size_t(i)] = screen_.boxLeft(i);
+        g.boxLefts[std::size_t(i)] = screen.boxLeft(i);
+    return g;
+}
+
+void Game::measureBoard()
+{
+    board_.geometry = boardGeometry(screen_);
 }
 
 void Game::drawRow(int row, const history::Record &record)

@@ -74,4 +74,7 @@ public:
     virtual void fail(const QString &report) = 0;
 };
 
+// Where the board stands on this screen: from its Line1, Line2 and boxes.
+BoardGeometry boardGeometry(const Screen &screen);
+
 } // namespace game

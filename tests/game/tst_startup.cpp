@@ -47,6 +47,9 @@ void StartUpTest::startUpAsksFillsTheLabelsAndArmsTheTimerLast()
     QCOMPARE(f.screen.prompts[1].defaultText, QStringLiteral("60"));
 
     QCOMPARE(f.screen.captions[0], QStringLiteral("نام بازيکن: Ali"));
+    // The name stands after the caption's twelve characters.
+    QCOMPARE(f.screen.nameInLabel1.from, 12);
+    QCOMPARE(f.screen.nameInLabel1.length, 3);
     QCOMPARE(f.screen.captions[1], QStringLiteral("تعداد دفعات: 0"));
     // The text "60" goes through the strict conversion: a space of the caption, one of the number.
     QCOMPARE(f.screen.captions[2], QStringLiteral("مدت زمان باقي مانده:  60"));

@@ -19,10 +19,26 @@ int countColour(const QImage &image, const QRect &logical, bool wantBlue)
     return wantBlue ? n.blue : n.red;
 }
 
-// Where character i of board row `row` is printed, in pixels.
-QRect glyphArea(int row, int i)
+// Every drawn cell in the colour of the game's verdict, and nothing drawn below the rows the
+// game holds.
+void boardShowsTheModel(Form1 &form, const QImage &bare, const char *when)
 {
-    return QRect(QPoint((1560 + 600 * i + 111) / 15, (2640 + 420 * row) / 15), QSize(14, 24));
+    const QImage board = form.board().image();
+    const std::vector<game::BoardRow> &rows = form.game().board().rows;
+    for (int row = 1; row <= game::boardRows; ++row) {
+        for (int i = 0; i < game::boxCount; ++i) {
+            const CellPixels n = cellPixels(board, bare, boardCell(form, row, i));
+            const QByteArray where = QByteArray(when) + ": row " + QByteArray::number(row) +
+                                     ", box " + QByteArray::number(i + 1);
+            if (row > int(rows.size()) || rows[std::size_t(row - 1)][std::size_t(i)].text.isEmpty()) {
+                QVERIFY2(n.changed == 0, where.constData());
+                continue;
+            }
+            const bool right = rows[std::size_t(row - 1)][std::size_t(i)].right;
+            QVERIFY2((right ? n.blue : n.red) > 10, where.constData());
+            QVERIFY2((right ? n.red : n.blue) == 0, where.constData());
+        }
+    }
 }
 
 } // namespace
@@ -49,6 +65,7 @@ private slots:
     void boardShowsBlueAndRedWhereTheGameSays();
     void boardSurvivesRepaintsAndStaysCrispAtDoubleScale();
     void ninthGuessClearsTheBoard();
+    void theBoardShowsWhatTheGameHolds();
     void winFromTheTenthCharacterClosesSafely();
     void fileFailureIsReportedAndEnds();
     void timerCountsDownOnItsOwn();
@@ -330,23 +347,23 @@ void Form1Test::boardShowsBlueAndRedWhereTheGameSays()
     QVERIFY(f.start());
     const QImage bare = f.form->board().image().copy();
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(countColour(bare, glyphArea(1, i), true) +
-                     countColour(bare, glyphArea(1, i), false),
+        QCOMPARE(countColour(bare, boardCell(*f.form, 1, i), true) +
+                     countColour(bare, boardCell(*f.form, 1, i), false),
                  0);
     f.type("1200000000"); // 1, 2 and the 0 under the ninth hidden 0 are right
     f.type("8888888888"); // only the eighth is right
     const QImage board = f.form->board().image();
     const bool right1[10] = {true, true, false, false, false, false, false, false, true, false};
     for (int i = 0; i < 10; ++i) {
-        const QRect r1 = glyphArea(1, i);
+        const QRect r1 = boardCell(*f.form, 1, i);
         QVERIFY2(countColour(board, r1, right1[i]) > 10,
                  qPrintable(QString("row 1, char %1").arg(i + 1)));
         QCOMPARE(countColour(board, r1, !right1[i]), 0);
-        const QRect r2 = glyphArea(2, i);
+        const QRect r2 = boardCell(*f.form, 2, i);
         QVERIFY(countColour(board, r2, i == 7) > 10);
         QCOMPARE(countColour(board, r2, i != 7), 0);
-        QCOMPARE(countColour(board, glyphArea(3, i), true) +
-                     countColour(board, glyphArea(3, i), false),
+        QCOMPARE(countColour(board, boardCell(*f.form, 3, i), true) +
+                     countColour(board, boardCell(*f.form, 3, i), false),
                  0);
     }
 }
@@ -361,8 +378,8 @@ void Form1Test::boardSurvivesRepaintsAndStaysCrispAtDoubleScale()
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     f.form->repaint();
     const QImage shown = f.form->grab().toImage();
-    QVERIFY(countColour(shown, glyphArea(1, 0), true) > 10);
-    QVERIFY(countColour(shown, glyphArea(1, 2), false) > 10);
+    QVERIFY(countColour(shown, boardCell(*f.form, 1, 0), true) > 10);
+    QVERIFY(countColour(shown, boardCell(*f.form, 1, 2), false) > 10);
     // At twice the pixels the board is drawn at its own resolution, not scaled up.
     if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2)
         QCOMPARE(f.form->devicePixelRatioF(), 2.0);
@@ -377,15 +394,37 @@ void Form1Test::ninthGuessClearsTheBoard()
     for (int turn = 1; turn <= 9; ++turn)
         f.type(QString(10, QChar(u'0' + turn % 8 + 1)));
     const QImage board = f.form->board().image();
-    QVERIFY(countColour(board, glyphArea(1, 0), false) > 10);
+    QVERIFY(countColour(board, boardCell(*f.form, 1, 0), false) > 10);
     for (int row = 2; row <= 8; ++row)
-        QCOMPARE(countColour(board, glyphArea(row, 0), false), 0);
+        QCOMPARE(countColour(board, boardCell(*f.form, row, 0), false), 0);
     // Below row 1 the board is the bare picture again, to the pixel.
     FormFixture fresh;
     QVERIFY(fresh.start());
     const qreal r = board.devicePixelRatio();
     const QRect below(QPoint(0, 230) * r, QPoint(664, 486) * r);
     QCOMPARE(board.copy(below), fresh.form->board().image().copy(below));
+}
+
+void Form1Test::theBoardShowsWhatTheGameHolds()
+{
+    FormFixture f(QStringLiteral("1234567801"));
+    QVERIFY(f.start());
+    const QImage bare = f.form->board().image().copy();
+    boardShowsTheModel(*f.form, bare, "before the first guess");
+    const QStringList guesses = {"1200000000", "8888888888", "1234567800", "0000000001",
+                                 "9876543210", "1111111111", "2222222222", "3333333333",
+                                 "4444444441"};
+    for (const QString &guess : guesses) {
+        f.type(guess);
+        boardShowsTheModel(*f.form, bare, qPrintable(guess));
+    }
+    // The ninth cleared the board down to its own row.
+    QCOMPARE(f.form->game().board().rows.size(), 1u);
+    // A guess with empty boxes, sent with the button: they draw nothing.
+    f.type("5");
+    QTest::mouseClick(f.form->button(), Qt::LeftButton);
+    QCOMPARE(f.form->game().board().rows.size(), 2u);
+    boardShowsTheModel(*f.form, bare, "5 and nine empty boxes");
 }
 
 void Form1Test::winFromTheTenthCharacterClosesSafely()
