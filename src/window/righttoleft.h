@@ -86,7 +86,6 @@ public:
     static RightToLeftText *of(const QLabel &label);
 
     void setName(Span name);
-    void setWidest(qreal widest);
 
     // The label's text as it is drawn now.
     const Paragraphs &paragraphs();
