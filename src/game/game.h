@@ -49,6 +49,7 @@ public:
     void boxChanged(int box);
 
     bool ended() const { return ended_; }
+    // For the tests, which check the variables by their names.
     const Variables &variables() const { return vars_; }
     // The rows now on the board and where they stand.
     const BoardModel &board() const { return board_; }

@@ -19,6 +19,14 @@ QColor colourOf(game::Colour colour, const QPalette &palette)
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
+QFont fontOf(const design::Font &design)
+{
+    QFont font(QString::fromLatin1(design.family));
+    font.setPixelSize(design.pixels);
+    font.setBold(design.bold);
+    return font;
+}
+
 QImage backgroundPicture(qreal ratio)
 {
     QImage picture(ratio > 1 ? QStringLiteral(":/varnok/background@2x.jpg")
@@ -27,11 +35,9 @@ QImage backgroundPicture(qreal ratio)
     return picture;
 }
 
-Board::Board(QWidget &surface) : QObject(&surface), surface_(surface)
+Board::Board(QWidget &surface)
+    : QObject(&surface), surface_(surface), font_(fontOf(design::printFont))
 {
-    font_.setFamily(QString::fromLatin1(design::printFont.family));
-    font_.setPixelSize(design::printFont.pixels);
-    font_.setBold(design::printFont.bold);
 }
 
 const QFontMetricsF &Board::metrics()

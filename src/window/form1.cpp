@@ -40,15 +40,6 @@ QRect pxRect(const design::Rect &r)
     return pxRect(r.left, r.top, r.width, r.height);
 }
 
-// 9.75 and 14.25 points at 96 dpi, fixed in pixels as the window is.
-QFont fontOf(const design::Font &design)
-{
-    QFont font(QString::fromLatin1(design.family));
-    font.setPixelSize(design.pixels);
-    font.setBold(design.bold);
-    return font;
-}
-
 } // namespace
 
 Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &folder,

@@ -41,8 +41,11 @@ public:
     // Closes the window as the system's close request does.
     void requestClose();
 
-    game::Game &game() { return *game_; }
     bool failed() const { return failed_; }
+
+    // The window's parts, for the tests and the benchmarks, which drive and read the window as
+    // a player would; the window itself reaches them through its members.
+    game::Game &game() { return *game_; }
     QLineEdit *box(int index) const { return boxes_.at(index); }
     QPushButton *button() const { return command1_; }
     QLabel *label(game::Label which) const;
