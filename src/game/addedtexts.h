@@ -5,9 +5,8 @@
 #include <array>
 #include <cerrno>
 
-// Texts the game did not have on Windows: what this port added for the desktop (file faults,
-// accessibility, the command line). The game's own texts stay apart, in game/texts.h, so that
-// they can be checked against the original code point for code point.
+// The texts around the game's play: file faults, accessibility, the command line. The texts of
+// the play itself stay apart, in game/texts.h, which keeps them code point for code point.
 namespace game::added {
 
 // The report of a file fault the game cannot go on from: the file, then the reason. The path

@@ -20,8 +20,8 @@ struct BoardGeometry
 
     double top = 0;    // Line1's Y1, the top of row 0, which is never drawn
     double bottom = 0; // Line2's Y1, the board's bottom
-    // A tenth of Line1 to Line2, in single precision as the game has always held it: the rows
-    // land where they always did.
+    // A tenth of Line1 to Line2, held in single precision: a rounding kept, since it decides
+    // the pixel each row lands on.
     float rowStep = 0;
     std::array<int, boxCount> boxLefts{};
 

@@ -302,8 +302,9 @@ bool Game::folderReady()
 
 void Game::win()
 {
-    // Each sum goes through its implicit text and back, as the game always did: in a locale
-    // that writes a decimal comma the reading stops at the comma, so 420.5 comes out as 421.
+    // Each sum goes through its implicit text and back, a rounding kept so that the score comes
+    // out as it does: in a locale that writes a decimal comma the reading stops at the comma,
+    // so 420.5 comes out as 421.
     const double t1 = numberReading(vars_.zmn, locale_) * 1.5;
     const double t2 = numberReading(vars_.tdd, locale_) * 3;
     const double s =

@@ -16,7 +16,7 @@ namespace game {
 // Multilingual Plane is one.
 int characterCount(QStringView text);
 
-// The game variables, named as the game has always named them.
+// The game's variables, by the names the design and docs/design.md give them.
 struct Variables
 {
     QString player;

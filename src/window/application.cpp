@@ -44,7 +44,7 @@ void prepareApplication(QApplication &app)
     // A steady caret: while the player thinks, the game wakes only for its countdown.
     QApplication::setCursorFlashTime(0);
 
-    // An installed original still wins: substitutes are used only for missing families.
+    // An installed design font still wins: substitutes are used only for missing families.
     QFont::insertSubstitutions(QStringLiteral("B Titr"), {QStringLiteral("Titr")});
     QFont::insertSubstitutions(QStringLiteral("B Tabassom"),
                                {QStringLiteral("Homa"), QStringLiteral("Nazli")});

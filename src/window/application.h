@@ -13,7 +13,7 @@ namespace window {
 bool displayAvailable();
 
 // Names the application, makes it right to left, maps the game's fonts onto installed
-// stand-ins where the originals are missing, and loads Qt's Persian translation when it is
+// stand-ins where the design's own are missing, and loads Qt's Persian translation when it is
 // installed, for Qt's own words (a text box's menu, a system error's reason). The dialogs name
 // their buttons themselves, so they need no translation.
 void prepareApplication(QApplication &app);
