@@ -85,30 +85,55 @@ void StartUpTest::namePromptRepeatsUntilAnswered()
 void StartUpTest::timeAnswers_data()
 {
     QTest::addColumn<QString>("answer");
+    // What the reading gives, worked out by hand: a whole number from 10 to 300 is taken.
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("label3");
+    // The limit the countdown runs from: the answer's reading, or the 45 answered next.
+    QTest::addColumn<int>("seconds");
 
     const QString design = QStringLiteral("مدت زمان باقي مانده:");
     const QString prefix = QStringLiteral("مدت زمان باقي مانده: ");
-    QTest::newRow("10") << "10" << true << prefix + " 10";
-    QTest::newRow("300") << "300" << true << prefix + " 300";
-    QTest::newRow("60") << "60" << true << prefix + " 60";
-    QTest::newRow("9") << "9" << false << QString();
-    QTest::newRow("301") << "301" << false << QString();
-    QTest::newRow("0") << "0" << false << QString();
-    QTest::newRow("60.5") << "60.5" << false << QString();
-    QTest::newRow("abc") << "abc" << false << QString();
-    QTest::newRow("empty") << "" << false << QString();
-    QTest::newRow("-60") << "-60" << false << QString();
-    QTest::newRow("100abc keeps the design caption") << "100abc" << true << design;
-    QTest::newRow("&H3C") << "&H3C" << true << prefix + " 60";
-    QTest::newRow("1E2") << "1E2" << true << prefix + " 100";
-    QTest::newRow("6 0 keeps the design caption") << "6 0" << true << design;
-    QTest::newRow("blanks around") << " 60 " << true << prefix + " 60";
-    QTest::newRow("60.0") << "60.0" << true << prefix + " 60";
-    QTest::newRow("persian digits") << QString::fromUtf8("۶۰") << false << QString();
-    QTest::newRow("1e309") << "1e309" << false << QString();
-    QTest::newRow("long text") << QString(10000, u'6') << false << QString();
+    const auto points = [](std::initializer_list<char32_t> list) {
+        QString s;
+        for (char32_t c : list)
+            s += QString::fromUcs4(&c, 1);
+        return s;
+    };
+    QTest::newRow("10") << "10" << true << prefix + " 10" << 10;
+    QTest::newRow("300") << "300" << true << prefix + " 300" << 300;
+    QTest::newRow("60") << "60" << true << prefix + " 60" << 60;
+    QTest::newRow("9") << "9" << false << QString() << 45;
+    QTest::newRow("301") << "301" << false << QString() << 45;
+    QTest::newRow("0") << "0" << false << QString() << 45;
+    QTest::newRow("-0") << "-0" << false << QString() << 45;
+    QTest::newRow("60.5") << "60.5" << false << QString() << 45;
+    QTest::newRow("abc") << "abc" << false << QString() << 45;
+    QTest::newRow("empty") << "" << false << QString() << 45;
+    QTest::newRow("-60") << "-60" << false << QString() << 45;
+    QTest::newRow("100abc keeps the design caption") << "100abc" << true << design << 100;
+    QTest::newRow("60abc keeps the design caption") << "60abc" << true << design << 60;
+    QTest::newRow("&H3C") << "&H3C" << true << prefix + " 60" << 60;
+    QTest::newRow("&O74") << "&O74" << true << prefix + " 60" << 60;
+    QTest::newRow("&HFFFF is -1") << "&HFFFF" << false << QString() << 45;
+    QTest::newRow("&HFFFFFFFFFFFFFFFF") << "&HFFFFFFFFFFFFFFFF" << false << QString() << 45;
+    QTest::newRow("1E2") << "1E2" << true << prefix + " 100" << 100;
+    QTest::newRow("6e1") << "6e1" << true << prefix + " 60" << 60;
+    QTest::newRow("6 0 keeps the design caption") << "6 0" << true << design << 60;
+    QTest::newRow("blanks around") << " 60 " << true << prefix + " 60" << 60;
+    QTest::newRow("60.0") << "60.0" << true << prefix + " 60" << 60;
+    QTest::newRow("9.99 rounding to 10") << "9.99999999999999999" << true << prefix + " 10" << 10;
+    QTest::newRow("persian digits") << points({0x06F6, 0x06F0}) << false << QString() << 45;
+    QTest::newRow("arabic-indic digits") << points({0x0666, 0x0660}) << false << QString() << 45;
+    QTest::newRow("RLM before 60") << points({0x200F}) + "60" << false << QString() << 45;
+    QTest::newRow("emoji") << points({0x1F600}) << false << QString() << 45;
+    QTest::newRow("NaN") << "NaN" << false << QString() << 45;
+    QTest::newRow("Infinity") << "Infinity" << false << QString() << 45;
+    QTest::newRow("1e309") << "1e309" << false << QString() << 45;
+    QTest::newRow("long text") << QString(10000, u'6') << false << QString() << 45;
+    QTest::newRow("10,000 digits, far too large") << "1" + QString(9999, u'0') << false << QString()
+                                                  << 45;
+    QTest::newRow("10,000 digits, mostly leading zeros")
+        << QString(9998, u'0') + "60" << true << prefix + " 60" << 60;
 }
 
 void StartUpTest::timeAnswers()
@@ -116,6 +141,7 @@ void StartUpTest::timeAnswers()
     QFETCH(QString, answer);
     QFETCH(bool, accepted);
     QFETCH(QString, label3);
+    QFETCH(int, seconds);
 
     GameFixture f;
     f.create();
@@ -134,6 +160,13 @@ void StartUpTest::timeAnswers()
         QCOMPARE(f.game->variables().zmn, values::Value::text("45"));
     }
     QVERIFY(f.screen.timerEnabled);
+
+    // The countdown and a guess go on from whatever limit was taken.
+    f.game->countdownStep();
+    QCOMPARE(f.game->variables().zaman, values::Value::real(seconds - 1));
+    f.screen.typeGuess(QStringLiteral("9999999999"));
+    QCOMPARE(f.game->variables().tdd, values::Value::integer(1));
+    QVERIFY(f.screen.failure.isEmpty());
 }
 
 void StartUpTest::defaultName_data()

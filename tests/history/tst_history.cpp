@@ -218,9 +218,9 @@ void HistoryTest::startOverLeavesOnlyTheNewRecord()
     QVERIFY_THROWS_EXCEPTION(FileError, file.startOver(recordOf("1234567890")));
     file.closeAll();
     file.startOver(Record{});
-    QCOMPARE(contents(path()), HistoryFile::encode(Record{}));
+    QCOMPARE(contents(path()), recordBytes(Record{}));
     file.startOver(longest);
-    QCOMPARE(contents(path()), HistoryFile::encode(longest));
+    QCOMPARE(contents(path()), recordBytes(longest));
     file.appendRecord(recordOf("1234567890"));
     file.openForReading();
     QCOMPARE(file.readRecord(), longest);

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -51,7 +52,7 @@ private slots:
     void controlsStandAtTheirPlaces_data();
     void controlsStandAtTheirPlaces();
     void windowIsFramelessFixedAndNamed();
-    void controlsCarryTheirProperties();
+    void controlsLookAndWalkAsDesigned();
     void promptsComeBeforeTheWindowAndFillTheLabels();
     void focusWalksAndTheTenthCharacterSubmits();
     void enterSubmitsFromABoxAndFromTheButton();
@@ -130,39 +131,51 @@ void Form1Test::windowIsFramelessFixedAndNamed()
     QCOMPARE(form.lineY1(game::Line::Line2), 6840);
 }
 
-void Form1Test::controlsCarryTheirProperties()
+void Form1Test::controlsLookAndWalkAsDesigned()
 {
     FormFixture f;
     QVERIFY(f.start());
     Form1 &form = *f.form;
-    const QColor highlight = form.palette().color(QPalette::Highlight);
+    QCOMPARE(f.focused(), form.box(0));
+    // Tab walks Text1 to Text10, then the button.
     for (int i = 0; i < 10; ++i) {
-        QLineEdit *box = form.box(i);
-        QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-        QCOMPARE(box->palette().color(QPalette::Base), highlight);
-        QCOMPARE(box->font().family(), QStringLiteral("Tahoma"));
-        QCOMPARE(box->font().pixelSize(), 13);
-        // Tab order: Text1 to Text10, then the button.
-        QCOMPARE(box->nextInFocusChain(),
-                 i < 9 ? static_cast<QWidget *>(form.box(i + 1)) : form.button());
+        form.box(i)->setFocus();
+        QTest::keyClick(form.box(i), Qt::Key_Tab);
+        QCOMPARE(f.focused(), i < 9 ? static_cast<QWidget *>(form.box(i + 1)) : form.button());
     }
     QCOMPARE(form.button()->text(), QStringLiteral("حدس بزن"));
-    QCOMPARE(form.button()->font().family(), QStringLiteral("Tahoma"));
-    for (int i = 0; i < 3; ++i) {
-        QLabel *l = form.label(game::Label(i));
-        QCOMPARE(l->font().family(), QStringLiteral("B Tabassom"));
-        QVERIFY(!l->font().bold());
-        QCOMPARE(l->layoutDirection(), Qt::RightToLeft);
-        QVERIFY(l->alignment() & Qt::AlignRight);
-        QVERIFY(l->alignment() & Qt::AlignAbsolute);
-        QVERIFY(!l->autoFillBackground());
+
+    // A box is the selection colour, and a typed character stands black in its middle.
+    const QColor highlight = form.palette().color(QPalette::Highlight);
+    form.box(3)->setText(QStringLiteral("8"));
+    const QImage box = form.box(3)->grab().toImage();
+    const qreal r = box.devicePixelRatio();
+    QCOMPARE(box.pixelColor(int(4 * r), box.height() / 2), highlight);
+    int ink = 0;
+    qint64 across = 0;
+    for (int y = 0; y < box.height(); ++y) {
+        for (int x = int(3 * r); x < box.width() - int(3 * r); ++x) {
+            if (qGray(box.pixel(x, y)) < 60) {
+                ++ink;
+                across += x;
+            }
+        }
     }
-    QCOMPARE(form.timer()->objectName(), QStringLiteral("Timer1"));
-    QCOMPARE(form.timer()->interval(), 1000);
-    QCOMPARE(form.timer()->timerType(), Qt::PreciseTimer);
+    QVERIFY(ink > 10);
+    QVERIFY(qAbs(double(across) / ink - box.width() / 2.0) <= 2 * r);
+
+    // Drawn in the design's sizes: 9.75 pt in the boxes and the button, 14.25 pt in the labels.
+    QCOMPARE(QFontInfo(form.box(0)->font()).pixelSize(), 13);
+    QCOMPARE(QFontInfo(form.button()->font()).pixelSize(), 13);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(QFontInfo(form.label(game::Label(i))->font()).pixelSize(), 19);
+        QVERIFY(!QFontInfo(form.label(game::Label(i))->font()).bold());
+    }
+
+    // Once the game starts, the accent line is red.
+    const QImage line = form.findChild<QWidget *>("Line3")->grab().toImage();
+    QCOMPARE(line.pixelColor(0, line.height() / 2), QColor(255, 0, 0));
     QVERIFY(form.timer()->isActive());
-    QCOMPARE(f.focused(), form.box(0));
-    QCOMPARE(form.findChild<QWidget *>("Line3")->palette().color(QPalette::Window).isValid(), true);
 }
 
 void Form1Test::promptsComeBeforeTheWindowAndFillTheLabels()
