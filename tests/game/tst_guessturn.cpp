@@ -26,15 +26,13 @@ unsigned modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : ~0u;
 }
 
-// A game whose scratch files go in `folder`, started with the usual answers.
-std::unique_ptr<Game> startIn(GameFixture &f, const QString &folder)
+// The fixture's one game, its scratch files in `folder`, started with the usual answers.
+Game *startIn(GameFixture &f, const QString &folder)
 {
-    f.create();
-    auto game = std::make_unique<Game>(f.screen, f.surroundings(), folder, f.locale);
-    f.screen.game = game.get();
+    f.createIn(folder);
     f.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
-    game->load();
-    return game;
+    f.game->load();
+    return f.game.get();
 }
 
 } // namespace
@@ -324,11 +322,7 @@ void GuessTurnTest::winStopsTheTimerShowsTheMessageAndUnloads()
 
     // The next start-up clears what the win left behind.
     GameFixture next;
-    next.create();
-    auto again = std::make_unique<Game>(next.screen, next.surroundings(), f.folder(),
-                                        values::Locale::period());
-    next.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
-    again->load();
+    startIn(next, f.folder());
     QVERIFY(!QFile::exists(f.scoreFile()));
 }
 
@@ -411,11 +405,7 @@ void GuessTurnTest::fileFailuresAreReportedAndEndTheGame()
     const QString folder = parent->filePath("varnok");
     QVERIFY(QDir().mkpath(folder));
     GameFixture f;
-    f.create();
-    Game game(f.screen, f.surroundings(), folder, values::Locale::period());
-    f.screen.game = &game;
-    f.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
-    game.load();
+    Game &game = *startIn(f, folder);
 
     if (fault == "file") {
         QVERIFY(QDir(folder).removeRecursively());
@@ -584,7 +574,7 @@ void GuessTurnTest::leftoverExtraFoldersAreFreedWhenNobodyHoldsThem()
     // A game holding varnok-3, and what dead games left in varnok-2 and varnok-4.
     GameFixture a;
     GameFixture b;
-    auto holdsBase = startIn(a, folder);
+    startIn(a, folder);
     QVERIFY(QDir().mkpath(folder + "-2"));
     auto holdsSecond = startIn(b, folder);
     QCOMPARE(holdsSecond->folder(), folder + "-2");
@@ -593,8 +583,8 @@ void GuessTurnTest::leftoverExtraFoldersAreFreedWhenNobodyHoldsThem()
     auto holdsThird = startIn(c, folder);
     QCOMPARE(holdsThird->folder(), folder + "-3");
     // Ended games free their folders; what a killed one leaves is put back by hand.
-    holdsSecond.reset();
-    holdsBase.reset();
+    b.game.reset();
+    a.game.reset();
     QVERIFY(!QFileInfo::exists(folder + "-2"));
     QVERIFY(QDir().mkpath(folder + "-2"));
     QVERIFY(place(folder + "-2/score.dat", "left by a win"));
