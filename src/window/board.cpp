@@ -75,7 +75,6 @@ void Board::print(const QString &text)
     entries_.push_back({std::move(p), area});
     // Painted into the image with the rest of the turn's prints, before the next paint.
     surface_.update(area);
-    emit changed();
 }
 
 void Board::cls()
@@ -93,11 +92,8 @@ void Board::cls()
                           QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
         surface_.update(dirty);
     }
-    const bool hadPrints = !entries_.empty();
     entries_.clear();
     painted_ = 0;
-    if (hadPrints)
-        emit changed();
 }
 
 std::vector<Board::Print> Board::prints() const

@@ -77,10 +77,6 @@ public:
     // Draws the board under `area`, in the surface's pixels.
     void paint(QPainter &painter, const QRect &area);
 
-signals:
-    // After a print that changed the board, and after Cls.
-    void changed();
-
 private:
     struct Entry
     {
