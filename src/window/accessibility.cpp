@@ -60,12 +60,13 @@ private:
 } // namespace
 
 // Tells the bus about the board's changes once a turn and announces the turn's result; says
-// once that ten seconds are left. One for each window, known to the factory by its window.
+// once that ten seconds are left. One for each window, known to the factory by its window and
+// its board; a QObject only to be the context of its queued call.
 class Announcer : public QObject
 {
 public:
     Announcer(QWidget &window, Board &board, const game::BoardModel &model)
-        : QObject(&window), window_(window), board_(board), model_(model),
+        : window_(window), board_(board), model_(model),
           announcement_(QAccessible::registerAccessibleInterface(new Announcement(&window)))
     {
         all().push_back(this);
@@ -264,10 +265,7 @@ Accessibility::Accessibility(QWidget &window, Board &board, const game::BoardMod
 {
 }
 
-Accessibility::~Accessibility()
-{
-    delete announcer_;
-}
+Accessibility::~Accessibility() = default;
 
 void Accessibility::turnPlayed(const game::TurnResult &turn)
 {

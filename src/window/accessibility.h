@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QWidget;
 
 namespace window {
@@ -37,7 +39,7 @@ public:
     void fewSecondsLeft(const QString &caption);
 
 private:
-    Announcer *announcer_;
+    std::unique_ptr<Announcer> announcer_;
 };
 
 } // namespace window
