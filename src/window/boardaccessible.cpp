@@ -79,8 +79,8 @@ private:
 QString cellName(const game::BoardCell &cell)
 {
     const QString shown = cell.text.isEmpty() ? game::added::emptyCell : cell.text;
-    return game::added::cellName.arg(shown, cell.right ? game::added::rightCell
-                                                       : game::added::wrongCell);
+    return game::added::cellName.arg(shown,
+                                     cell.right ? game::added::rightCell : game::added::wrongCell);
 }
 
 BoardTable::BoardTable(Board *board, const game::BoardModel &model)
@@ -118,8 +118,8 @@ QRect BoardTable::cellRect(int row, int column) const
     if (!s || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return QRect();
     const game::BoardGeometry &g = model_.geometry;
-    const QRect local = pixels(g.boxLefts[std::size_t(column)], g.rowTop(row + 1), g.pitch(),
-                               g.rowStep);
+    const QRect local =
+        pixels(g.boxLefts[std::size_t(column)], g.rowTop(row + 1), g.pitch(), g.rowStep);
     return local.translated(s->mapToGlobal(QPoint(0, 0)));
 }
 

@@ -210,7 +210,8 @@ void GuessTurnTest::boardRestartsAtTheNinthGuess()
     for (int turn = 1; turn <= turns; ++turn) {
         const TurnResult &t = f.screen.turns[std::size_t(turn - 1)];
         const bool restarted = turn % 8 == 1 && turn > 1;
-        QCOMPARE(t.change, restarted ? TurnResult::Change::restarted : TurnResult::Change::rowAdded);
+        QCOMPARE(t.change,
+                 restarted ? TurnResult::Change::restarted : TurnResult::Change::rowAdded);
         QCOMPARE(t.guesses, QStringLiteral(" %1").arg(turn));
         restarts += restarted;
     }

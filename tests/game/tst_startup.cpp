@@ -130,8 +130,8 @@ void StartUpTest::timeAnswers_data()
     QTest::newRow("Infinity") << "Infinity" << false << QString() << 45;
     QTest::newRow("1e309") << "1e309" << false << QString() << 45;
     QTest::newRow("long text") << QString(10000, u'6') << false << QString() << 45;
-    QTest::newRow("10,000 digits, far too large") << "1" + QString(9999, u'0') << false << QString()
-                                                  << 45;
+    QTest::newRow("10,000 digits, far too large")
+        << "1" + QString(9999, u'0') << false << QString() << 45;
     QTest::newRow("10,000 digits, mostly leading zeros")
         << QString(9998, u'0') + "60" << true << prefix + " 60" << 60;
 }

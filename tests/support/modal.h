@@ -23,4 +23,3 @@ inline void whenShown(std::function<void(QDialog &)> look)
     });
     timer->start();
 }
-

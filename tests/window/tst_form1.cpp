@@ -31,7 +31,8 @@ void boardShowsTheModel(Form1 &form, const QImage &bare, const char *when)
             const CellPixels n = cellPixels(board, bare, boardCell(form, row, i));
             const QByteArray where = QByteArray(when) + ": row " + QByteArray::number(row) +
                                      ", box " + QByteArray::number(i + 1);
-            if (row > int(rows.size()) || rows[std::size_t(row - 1)][std::size_t(i)].text.isEmpty()) {
+            if (row > int(rows.size()) ||
+                rows[std::size_t(row - 1)][std::size_t(i)].text.isEmpty()) {
                 QVERIFY2(n.changed == 0, where.constData());
                 continue;
             }
@@ -424,9 +425,9 @@ void Form1Test::theBoardShowsWhatTheGameHolds()
     QVERIFY(f.start());
     const QImage bare = f.form->board().image().copy();
     boardShowsTheModel(*f.form, bare, "before the first guess");
-    const QStringList guesses = {"1200000000", "8888888888", "1234567800", "0000000001",
-                                 "9876543210", "1111111111", "2222222222", "3333333333",
-                                 "4444444441"};
+    const QStringList guesses = {"1200000000", "8888888888", "1234567800",
+                                 "0000000001", "9876543210", "1111111111",
+                                 "2222222222", "3333333333", "4444444441"};
     for (const QString &guess : guesses) {
         f.type(guess);
         boardShowsTheModel(*f.form, bare, qPrintable(guess));
