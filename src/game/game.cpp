@@ -19,7 +19,7 @@ namespace {
 
 const QString crlf = QStringLiteral("\r\n");
 // The last seconds of the countdown, which the window may say aloud.
-constexpr double fewSeconds = 10;
+constexpr int fewSeconds = 10;
 
 const QString scoreName = QStringLiteral("score.dat");
 const QString ravaName = QStringLiteral("rava.exe");
@@ -333,7 +333,7 @@ void Game::countdownStep()
             texts::timeLeft + values::numberText(vars_.zaman, locale_).value_or(QString());
         screen_.setCaption(Label::Label3, caption, {});
         if (numberReading(vars_.zaman, locale_) == fewSeconds)
-            screen_.fewSecondsLeft(caption);
+            screen_.fewSecondsLeft(int(fewSeconds));
         return;
     }
     screen_.setTimerEnabled(false);

@@ -65,8 +65,8 @@ public:
     // After a turn that drew the board (not a win, not a fault), once it is over: what changed
     // on the board (Game::board()) and the guess count.
     virtual void turnPlayed(const TurnResult &turn) = 0;
-    // Once in a game, when the countdown reaches the last ten seconds.
-    virtual void fewSecondsLeft(const QString &caption) = 0;
+    // Once in a game, when the countdown comes down to the last `seconds` (ten).
+    virtual void fewSecondsLeft(int seconds) = 0;
 
     // Closes the window; its close runs the game's shutdown.
     virtual void unload() = 0;

@@ -92,7 +92,7 @@ public:
     }
 
     void turnPlayed(const game::TurnResult &turn);
-    void fewSecondsLeft(const QString &caption);
+    void fewSecondsLeft(int seconds);
 
 private:
     void announce(const QString &text);
@@ -227,10 +227,10 @@ void Announcer::announce(const QString &text)
     QAccessible::updateAccessibility(&shown);
 }
 
-void Announcer::fewSecondsLeft(const QString &caption)
+void Announcer::fewSecondsLeft(int seconds)
 {
     if (listening().now())
-        announce(caption.simplified());
+        announce(game::texts::timeLeft + QString::number(seconds));
 }
 
 void Announcer::turnPlayed(const game::TurnResult &turn)
@@ -272,9 +272,9 @@ void Accessibility::turnPlayed(const game::TurnResult &turn)
     announcer_->turnPlayed(turn);
 }
 
-void Accessibility::fewSecondsLeft(const QString &caption)
+void Accessibility::fewSecondsLeft(int seconds)
 {
-    announcer_->fewSecondsLeft(caption);
+    announcer_->fewSecondsLeft(seconds);
 }
 
 } // namespace window

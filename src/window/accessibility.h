@@ -36,7 +36,7 @@ public:
     Accessibility &operator=(const Accessibility &) = delete;
 
     void turnPlayed(const game::TurnResult &turn);
-    void fewSecondsLeft(const QString &caption);
+    void fewSecondsLeft(int seconds);
 
 private:
     std::unique_ptr<Announcer> announcer_;

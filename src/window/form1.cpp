@@ -277,9 +277,9 @@ void Form1::turnPlayed(const game::TurnResult &turn)
     accessibility_->turnPlayed(turn);
 }
 
-void Form1::fewSecondsLeft(const QString &caption)
+void Form1::fewSecondsLeft(int seconds)
 {
-    accessibility_->fewSecondsLeft(caption);
+    accessibility_->fewSecondsLeft(seconds);
 }
 
 void Form1::unload()

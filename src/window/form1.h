@@ -73,7 +73,7 @@ public:
     void messageBox(const QString &text, game::Icon icon, const QString &title,
                     game::NamePart name) override;
     void turnPlayed(const game::TurnResult &turn) override;
-    void fewSecondsLeft(const QString &caption) override;
+    void fewSecondsLeft(int seconds) override;
     void unload() override;
     void fail(const QString &report) override;
 

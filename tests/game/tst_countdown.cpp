@@ -41,7 +41,7 @@ void CountdownTest::countsDownThenTimesOut()
     f.start(QStringLiteral("Ali"), limit);
     for (int step = 1; step <= seconds; ++step) {
         f.game->countdownStep();
-        QCOMPARE(f.screen.warnings.size(), step >= warnedAtStep && warnedAtStep > 0 ? 1 : 0);
+        QCOMPARE(int(f.screen.warnings.size()), step >= warnedAtStep && warnedAtStep > 0 ? 1 : 0);
         QCOMPARE(f.screen.captions[2], texts::timeLeft + QStringLiteral(" %1").arg(seconds - step));
         QCOMPARE(f.game->variables().zaman, values::Value::real(seconds - step));
         QVERIFY(f.screen.messages.empty());
@@ -57,7 +57,7 @@ void CountdownTest::countsDownThenTimesOut()
     QVERIFY(f.screen.unloaded);
     QCOMPARE(f.screen.captions[2], texts::timeLeft + QStringLiteral(" 0"));
     if (warnedAtStep > 0)
-        QCOMPARE(f.screen.warnings, QStringList{texts::timeLeft + QStringLiteral(" 10")});
+        QCOMPARE(f.screen.warnings, std::vector<int>{10});
 }
 
 void CountdownTest::timeOutLeavesTheBoardAndDeletesTheHistoryAtShutdown()

@@ -99,9 +99,9 @@ void FakeScreen::turnPlayed(const game::TurnResult &turn)
     turns.push_back(turn);
 }
 
-void FakeScreen::fewSecondsLeft(const QString &caption)
+void FakeScreen::fewSecondsLeft(int seconds)
 {
-    warnings << caption;
+    warnings.push_back(seconds);
 }
 
 void FakeScreen::unload()

@@ -60,7 +60,7 @@ public:
     bool unloaded = false;
     QString failure;
     std::vector<game::TurnResult> turns;
-    QStringList warnings; // the captions the game said the last seconds with
+    std::vector<int> warnings; // the last seconds, each time the game said them
     QStringList log;
 
     FakeScreen();
@@ -90,7 +90,7 @@ public:
     void messageBox(const QString &text, game::Icon icon, const QString &title,
                     game::NamePart name) override;
     void turnPlayed(const game::TurnResult &turn) override;
-    void fewSecondsLeft(const QString &caption) override;
+    void fewSecondsLeft(int seconds) override;
     void unload() override;
     void fail(const QString &report) override;
 
