@@ -185,7 +185,7 @@ void AccessibilityTest::boardIsATableOfWhatItShows_data()
     QTest::newRow("two guesses") << nine.mid(0, 2) << 2;
     QTest::newRow("eight fill the board") << nine.mid(0, 8) << 8;
     QTest::newRow("the ninth leaves one row") << nine << 1;
-    QTest::newRow("letters and signs read as 0") << QStringList{"a-.b*c+,x\u06f1"} << 1;
+    QTest::newRow("letters and signs read as 0") << QStringList{"a-.b*c+,x\u0628"} << 1;
 }
 
 void AccessibilityTest::boardIsATableOfWhatItShows()
