@@ -91,8 +91,15 @@ class Game:
         pyatspi.Registry.deregisterEventListener(self._heard, "object:state-changed:showing")
         if self.process.poll() is None:
             self.process.terminate()
-        self.process.wait(timeout=20)
-        self.cache.cleanup()
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            # A game that is stuck does not end on SIGTERM; the test has failed already.
+            self.process.kill()
+            self.process.wait()
+            raise
+        finally:
+            self.cache.cleanup()
 
     def __enter__(self):
         return self
