@@ -199,10 +199,10 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
+        // Editable even when read only, as Qt has it.
+        s.editable = true;
         if (lineEdit()->isReadOnly())
             s.readOnly = true;
-        else
-            s.editable = true;
         if (lineEdit()->echoMode() != QLineEdit::Normal)
             s.passwordEdit = true;
         s.selectableText = true;
