@@ -1,6 +1,7 @@
 #include "window/accessibility.h"
 
 #include "game/addedtexts.h"
+#include "game/texts.h"
 #include "values/conversions.h"
 #include "window/boardaccessible.h"
 #include "window/controls.h"
@@ -374,6 +375,11 @@ public:
     {
     }
 
+    // Named as the game's dialogs are; the title stays the desktop's.
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? game::texts::title : QAccessibleWidget::text(t);
+    }
     int childCount() const override { return int(shown().size()); }
     QAccessibleInterface *child(int index) const override
     {
@@ -441,8 +447,8 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
 }
 
 // The turn's result, from the board's newest row: the guess count, how many are right and
-// which.
-QString turnResult(const BoardRow &row, const QString &count)
+// which, and whether the board started afresh in this turn.
+QString turnResult(const BoardRow &row, const QString &count, bool startedAfresh)
 {
     int right = 0;
     int wrong = 0;
@@ -455,10 +461,12 @@ QString turnResult(const BoardRow &row, const QString &count)
             ++wrong;
         }
     }
-    QString result = game::added::turnResult.arg(count.simplified(), QString::number(right),
-                                                 QString::number(wrong));
+    QString result =
+        game::added::turnResult.arg(count, QString::number(right), QString::number(wrong));
     if (!places.isEmpty())
         result += game::added::rightBoxes.arg(places.join(game::added::listSeparator));
+    if (startedAfresh)
+        result += game::added::boardStartedAfresh;
     return result;
 }
 
@@ -498,13 +506,16 @@ private:
             return;
         if (values::numberReading(form_.game().variables().zaman, values::Locale::period()) ==
             lastSeconds)
-            announce(form_.label(game::Label::Label3)->text().simplified());
+            announce(game::added::secondsLeft.arg(lastSeconds));
     }
 
     void boardChanged()
     {
         if (!listening().now())
             return;
+        // The board changes to empty only by Cls: the ninth guess starts it afresh.
+        if (form_.board().prints().empty())
+            startedAfresh_ = true;
         // Once, after the turn: a turn prints many times, and its end is where the focus is
         // back in Text1.
         if (!posted_) {
@@ -528,8 +539,14 @@ private:
 
         const auto *table =
             dynamic_cast<const BoardTable *>(QAccessible::queryAccessibleInterface(&board));
+        // The count as the game holds it, not Label2's caption, which has a colon.
+        const QString count =
+            values::numberText(form_.game().variables().tdd, values::Locale::period())
+                .value_or(QString())
+                .trimmed();
         if (table && !table->rows().empty())
-            announce(turnResult(table->rows().back(), form_.label(game::Label::Label2)->text()));
+            announce(turnResult(table->rows().back(), count, startedAfresh_));
+        startedAfresh_ = false;
     }
 
     static constexpr double lastSeconds = 10;
@@ -537,6 +554,7 @@ private:
     Form1 &form_;
     QAccessible::Id announcement_;
     bool posted_ = false;
+    bool startedAfresh_ = false;
 };
 
 QAccessibleInterface *WindowAccessible::announcementOf(const QWidget *form)

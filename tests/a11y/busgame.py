@@ -10,7 +10,9 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+# The window's title on the desktop, and its name on the bus.
 WINDOW_TITLE = "Varnok"
+WINDOW_NAME = "وارنوک"
 PROMPT_TITLE = "وارنوک"
 WIN_TITLE = "پايان"
 NAME_PROMPT = "لطفا نام خود را وارد نماييد"
@@ -141,7 +143,7 @@ class Game:
                                  f.getRoleName() == role else None)(self.focused()))
 
     def window(self):
-        return self.top_level(WINDOW_TITLE, roles=("frame",))
+        return self.top_level(WINDOW_NAME, roles=("frame",))
 
     def board(self):
         window = self.window()
@@ -193,7 +195,7 @@ class Game:
     def announced(self, count):
         """The announcement of guess `count`, once it is there."""
         said = self.notification()
-        prefix = f"تعداد دفعات: {count}."
+        prefix = f"حدس {count}."
         return said.name if said is not None and said.name.startswith(prefix) else None
 
     def win_message(self):

@@ -172,7 +172,8 @@ void AccessibilityTest::windowIsANamedWindowWithoutItsLines()
     QVERIFY(started(f));
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(f.form.get());
     QCOMPARE(window->role(), QAccessible::Window);
-    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Varnok"));
+    // Named as the game's dialogs are; the desktop's title stays.
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("وارنوک"));
     QCOMPARE(f.form->windowTitle(), QStringLiteral("Varnok"));
 
     // Ten boxes, the button, three labels, the board and the announcement; no line.
@@ -346,8 +347,7 @@ void AccessibilityTest::eachTurnIsAnnouncedOnce()
     QVERIFY(announcements().empty());
     QCOMPARE(f.focused(), f.form->box(0));
     QCoreApplication::processEvents();
-    const QString first = QStringLiteral("تعداد دفعات: 1. 3 درست، 7 نادرست. "
-                                         "خانه\u200cهاي درست: 1، 2، 9.");
+    const QString first = QStringLiteral("حدس 1. 3 درست، 7 نادرست. خانه\u200cهای درست 1، 2، 9.");
     QCOMPARE(said(*f.form), first);
     if (eventsArrive()) {
         QCOMPARE(announcements(), std::vector<QString>{first});
@@ -356,8 +356,7 @@ void AccessibilityTest::eachTurnIsAnnouncedOnce()
 
     f.type("8888888888");
     QCoreApplication::processEvents();
-    const QString second =
-        QStringLiteral("تعداد دفعات: 2. 1 درست، 9 نادرست. خانه\u200cهاي درست: 8.");
+    const QString second = QStringLiteral("حدس 2. 1 درست، 9 نادرست. خانه\u200cهای درست 8.");
     QCOMPARE(said(*f.form), second);
     if (eventsArrive()) {
         QCOMPARE(announcements(), (std::vector<QString>{first, second}));
@@ -366,14 +365,33 @@ void AccessibilityTest::eachTurnIsAnnouncedOnce()
 
     f.type("0000000009");
     QCoreApplication::processEvents();
-    QCOMPARE(said(*f.form),
-             QStringLiteral("تعداد دفعات: 3. 1 درست، 9 نادرست. خانه\u200cهاي درست: 9."));
+    QCOMPARE(said(*f.form), QStringLiteral("حدس 3. 1 درست، 9 نادرست. خانه\u200cهای درست 9."));
     // Nothing right: no list of boxes.
     f.type("9999999999");
     QCoreApplication::processEvents();
-    QCOMPARE(said(*f.form), QStringLiteral("تعداد دفعات: 4. 0 درست، 10 نادرست."));
+    QCOMPARE(said(*f.form), QStringLiteral("حدس 4. 0 درست، 10 نادرست."));
     if (eventsArrive())
         QCOMPARE(announcements().size(), std::size_t(4));
+
+    // The ninth guess starts the board afresh, and says so; the tenth does not.
+    for (const char *guess : {"0000000000", "1111111111", "2222222222", "3333333333"}) {
+        f.type(guess);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(said(*f.form), QStringLiteral("حدس 8. 1 درست، 9 نادرست. خانه\u200cهای درست 3."));
+    f.type("4444444444");
+    QCoreApplication::processEvents();
+    QCOMPARE(said(*f.form), QStringLiteral("حدس 9. 1 درست، 9 نادرست. خانه\u200cهای درست 4. "
+                                           "صفحه پر بود و از نو آغاز شد."));
+    QCOMPARE(tableOf(*f.form)->tableInterface()->rowCount(), 1);
+    f.type("5555555555");
+    QCoreApplication::processEvents();
+    QCOMPARE(said(*f.form), QStringLiteral("حدس 10. 1 درست، 9 نادرست. خانه\u200cهای درست 5."));
+    if (eventsArrive())
+        QCOMPARE(announcements().size(), std::size_t(10));
+    // No colon in anything the window says of its own.
+    for (const QString &text : announcements())
+        QVERIFY2(!text.contains(u':'), qPrintable(text));
 
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(f.form.get());
     QAccessibleInterface *notification = window->child(window->childCount() - 1);
@@ -397,7 +415,7 @@ void AccessibilityTest::theCountdownSpeaksOnlyAtTenSeconds()
     }
     QCOMPARE(captions.first(), game::texts::timeLeft + QStringLiteral(" 12"));
     QCOMPARE(captions.last(), game::texts::timeLeft + QStringLiteral(" 7"));
-    const QString ten = QStringLiteral("مدت زمان باقي مانده: 10");
+    const QString ten = QStringLiteral("10 ثانیه مانده است.");
     QCOMPARE(saying, (QStringList{"", "", ten, ten, ten, ten}));
     if (eventsArrive())
         QCOMPARE(announcements(), std::vector<QString>{ten});
