@@ -72,7 +72,8 @@ struct Piece
 
 bool inWord(QChar c)
 {
-    // Marks and joiners (the zero-width non-joiner inside a Persian word) belong to their word.
+    // Marks and joiners (the zero-width non-joiner inside a Persian word) belong to their word;
+    // a character beyond the Basic Multilingual Plane counts as a letter.
     return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Other_Format ||
            c.isSurrogate();
 }
@@ -241,7 +242,7 @@ public:
         if (startOffset > endOffset)
             return QString();
         if (lineEdit()->echoMode() != QLineEdit::Normal)
-            return QString(endOffset - startOffset, u'*');
+            return QString();
         return lineEdit()->text().mid(startOffset, endOffset - startOffset);
     }
     int characterCount() const override { return int(lineEdit()->text().size()); }

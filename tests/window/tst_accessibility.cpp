@@ -608,6 +608,8 @@ void AccessibilityTest::aLineEditIsOtherwiseAsQtDescribesIt_data()
     QTest::newRow("a box with a digit") << "5" << false << false << "";
     QTest::newRow("a selected answer") << "Ali Reza" << true << false << "";
     QTest::newRow("read only") << "60" << false << true << "";
+    QTest::newRow("a password, which the game never asks for")
+        << "secret" << true << false << "password";
     QTest::newRow("named by its label, as a prompt's is") << "60" << true << false << "a prompt";
 }
 
@@ -627,6 +629,8 @@ void AccessibilityTest::aLineEditIsOtherwiseAsQtDescribesIt()
     for (QLineEdit *edit : {ours, plain_}) {
         edit->setText(text);
         edit->setReadOnly(readOnly);
+        edit->setEchoMode(label == QLatin1String("password") ? QLineEdit::Password
+                                                             : QLineEdit::Normal);
         if (selectAll)
             edit->selectAll();
     }
@@ -656,10 +660,14 @@ void AccessibilityTest::aLineEditIsOtherwiseAsQtDescribesIt()
     QCOMPARE(t->cursorPosition(), q->cursorPosition());
     QCOMPARE(t->selectionCount(), q->selectionCount());
     // Each character's box is where it is drawn, inside the edit's frame (Qt's own leaves the
-    // frame and the margins out), one after the other, and none past the end.
+    // frame and the margins out), one after the other, and none past the end; a password's
+    // characters have none, as with Qt.
     parent.show();
     const QRect inside = QRect(ours->mapToGlobal(QPoint()), ours->size());
-    for (int i = 0, left = inside.left(); i < t->characterCount(); ++i) {
+    const bool hidden = ours->echoMode() != QLineEdit::Normal;
+    if (hidden && !text.isEmpty())
+        QCOMPARE(t->characterRect(0), q->characterRect(0));
+    for (int i = 0, left = inside.left(); i < t->characterCount() && !hidden; ++i) {
         const QRect r = t->characterRect(i);
         QVERIFY2(inside.contains(r), qPrintable(QString::number(i)));
         QVERIFY(r.left() >= left);
