@@ -70,6 +70,17 @@ int characterCount(QStringView text)
     return count;
 }
 
+QString latinDigits(QString text)
+{
+    for (QChar &c : text) {
+        if (c >= u'\u06f0' && c <= u'\u06f9')
+            c = QChar(u'0' + (c.unicode() - 0x06f0));
+        else if (c >= u'\u0660' && c <= u'\u0669')
+            c = QChar(u'0' + (c.unicode() - 0x0660));
+    }
+    return text;
+}
+
 Game::Game(Screen &screen, Surroundings surroundings, const QString &folder, values::Locale locale)
     : screen_(screen), surroundings_(std::move(surroundings)), locale_(locale),
       scratch_(folder, {scoreName, ravaName}), history_(inFolder(folder, scoreName)),
@@ -135,7 +146,10 @@ void Game::load()
 
     QString limit;
     while (!ended_) {
-        limit = screen_.inputBox(texts::timePrompt, texts::title, QStringLiteral("60"));
+        // A limit typed on a Persian or Arabic layout is the number it shows; zmn and zaman
+        // hold it in Latin digits, as the record and the captions read it.
+        limit =
+            latinDigits(screen_.inputBox(texts::timePrompt, texts::title, QStringLiteral("60")));
         if (limit.isEmpty())
             continue;
         const double seconds = numberReading(limit);

@@ -15,6 +15,9 @@ namespace game {
 // Characters as the boxes count them: code points, so a character beyond the Basic
 // Multilingual Plane is one.
 int characterCount(QStringView text);
+// The text with each Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digit made the
+// Latin digit it stands for; every other character as it is.
+QString latinDigits(QString text);
 
 // The game variables, named as the game has always named them.
 struct Variables

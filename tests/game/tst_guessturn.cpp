@@ -1,5 +1,5 @@
-#include "support/gamefixture.h"
 #include "support/faultreports.h"
+#include "support/gamefixture.h"
 #include "support/recordbytes.h"
 
 #include "game/texts.h"
@@ -362,14 +362,14 @@ void GuessTurnTest::fileFailuresAreReportedAndEndTheGame_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("report"); // %1 is the folder
     QTest::newRow("a file where the folder was")
-        << "file" << folderFault("%1", QStringLiteral("بخشي از اين مسير پوشه نيست."));
+        << "file" << folderFault("%1", QStringLiteral("بخشی از این مسیر پوشه نیست."));
     QTest::newRow("a directory where score.dat goes")
-        << "directory" << fileFault("%1/score.dat", QStringLiteral("اين يک پوشه است، نه فايل."));
+        << "directory" << fileFault("%1/score.dat", QStringLiteral("این یک پوشه است، نه فایل."));
     QTest::newRow("a link where score.dat goes")
         << "link"
         << fileFault("%1/score.dat",
-                     QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و "
-                                    "نه مي نويسد."));
+                     QStringLiteral("اینجا یک پیوند نمادین است؛ بازی از راه پیوند نه می خواند و "
+                                    "نه می نویسد."));
 }
 
 void GuessTurnTest::fileFailuresAreReportedAndEndTheGame()
@@ -621,9 +621,9 @@ void GuessTurnTest::noHomeIsReportedAtTheFirstGuess()
     QDir::setCurrent(before);
     QVERIFY2(silent, "start-up reports nothing");
     QCOMPARE(f.screen.failure,
-             QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
-                            "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
-                            "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود."));
+             QStringLiteral("پوشه بازی ساخته نشد: پوشه خانه شما پیدا نشد.\n\n"
+                            "متغیر HOME باید مسیر کامل پوشه خانه شما باشد، "
+                            "یا XDG_CACHE_HOME مسیر کامل یک پوشه.\n\nبازی بسته می شود."));
     QVERIFY(game.ended());
     QCOMPARE(game.variables().tdd, values::Value::integer(1));
     QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -642,7 +642,7 @@ void GuessTurnTest::garbageAppendedBetweenTurnsIsReported()
     }
     f.screen.typeGuess(QStringLiteral("2222222222"));
     QCOMPARE(f.screen.failure,
-             fileFault(f.scoreFile(), QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را "
+             fileFault(f.scoreFile(), QStringLiteral("در فایل سطری هست که بازی نمی توانسته آن را "
                                                      "نوشته باشد.")));
     QVERIFY(f.game->ended());
 }

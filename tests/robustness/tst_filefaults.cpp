@@ -103,30 +103,30 @@ QString reasonOf(int error)
 {
     switch (error) {
     case EACCES:
-        return QStringLiteral("اجازه دسترسي نيست.");
+        return QStringLiteral("اجازه دسترسی نیست.");
     case EROFS:
-        return QStringLiteral("سيستم فايل فقط خواندني است.");
+        return QStringLiteral("سیستم فایل فقط خواندنی است.");
     case EPERM:
-        return QStringLiteral("اين کار مجاز نيست.");
+        return QStringLiteral("این کار مجاز نیست.");
     case ENOTDIR:
-        return QStringLiteral("بخشي از اين مسير پوشه نيست.");
+        return QStringLiteral("بخشی از این مسیر پوشه نیست.");
     case EISDIR:
-        return QStringLiteral("اين يک پوشه است، نه فايل.");
+        return QStringLiteral("این یک پوشه است، نه فایل.");
     case ENOSPC:
-        return QStringLiteral("جاي خالي روي ديسک نمانده است.");
+        return QStringLiteral("جای خالی روی دیسک نمانده است.");
     }
     return QStringLiteral("<no reason written for errno %1>").arg(error);
 }
 // And the game's own.
 const QString notAFile = QStringLiteral(
-    "اينجا فايل معمولي نيست (مثلا لوله يا دستگاه است)؛ بازي از آن نمي خواند و در آن نمي نويسد.");
+    "اینجا فایل معمولی نیست (مثلا لوله یا دستگاه است)؛ بازی از آن نمی خواند و در آن نمی نویسد.");
 const QString aLink =
-    QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و نه مي نويسد.");
+    QStringLiteral("اینجا یک پیوند نمادین است؛ بازی از راه پیوند نه می خواند و نه می نویسد.");
 const QString notWrittenByTheGame =
-    QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را نوشته باشد.");
-const QString noHome = QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
-                                      "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
-                                      "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود.");
+    QStringLiteral("در فایل سطری هست که بازی نمی توانسته آن را نوشته باشد.");
+const QString noHome = QStringLiteral("پوشه بازی ساخته نشد: پوشه خانه شما پیدا نشد.\n\n"
+                                      "متغیر HOME باید مسیر کامل پوشه خانه شما باشد، "
+                                      "یا XDG_CACHE_HOME مسیر کامل یک پوشه.\n\nبازی بسته می شود.");
 
 // Mounts made here stay in this process: the main thread gets a mount namespace of its own,
 // cut off from the system's.
