@@ -124,6 +124,14 @@ const QString aLink =
     QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و نه مي نويسد.");
 const QString notWrittenByTheGame =
     QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را نوشته باشد.");
+const QString hardLinked = QStringLiteral(
+    "این فایل نام دیگری هم دارد (پیوند سخت)؛ بازی در آن نمی‌نویسد، تا فایلی جای دیگر تغییر نکند.");
+const QString recordsLost = QStringLiteral(
+    "حدس‌هایی که بازی در این فایل نوشته بود دیگر در آن نیست؛ برنامه دیگری آن را خالی یا کوتاه "
+    "کرده است.");
+const QString folderLost = QStringLiteral(
+    "پوشه بازی پاک یا با پوشه دیگری جابه‌جا شده است و حدس‌هایی که بازی در آن نوشته بود دیگر در "
+    "دسترس نیست.");
 const QString noHome = QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
                                       "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
                                       "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود.");
@@ -226,7 +234,9 @@ struct SandboxedGame
     std::unique_ptr<window::Form1> form;
     QStringList outsideBefore;
 
-    SandboxedGame()
+    // Without `make`, the window is made by make(), once the test has arranged what the folder
+    // claim is to meet.
+    explicit SandboxedGame(bool make = true)
     {
         QDir().mkdir(folder);
         writeFile(root.filePath(QStringLiteral("score.dat")), "\"n\",\"o\",\"t\"\r\n");
@@ -234,9 +244,16 @@ struct SandboxedGame
         writeFile(root.filePath(QStringLiteral("outside.txt")), "a link may point here");
         QDir().mkdir(root.filePath(QStringLiteral("sibling")));
         writeFile(root.filePath(QStringLiteral("sibling/score.dat")), "sibling");
+        if (make)
+            this->make();
+    }
+    void make()
+    {
         form = std::make_unique<window::Form1>(dialogs, drawing(code), folder,
                                                values::Locale::period());
         dialogs.outOfAnswers = [this] { form->requestClose(); };
+        // A fault is arranged before the claim or after it, never against it.
+        form->game().folder();
     }
 
     QString scoreFile() const { return folder + QStringLiteral("/score.dat"); }
@@ -336,7 +353,7 @@ struct HomeGame
     // As the program starts: the folder named from the environment, then the window.
     bool start()
     {
-        folder = window::scratchFolder();
+        folder = window::scratchFolder().shown();
         form = std::make_unique<window::Form1>(dialogs, drawing(code), folder,
                                                values::Locale::period());
         dialogs.outOfAnswers = [this] { form->requestClose(); };
@@ -373,6 +390,10 @@ enum HomeCase {
     FileAtTheFolder,
     FileAtTheCacheHome,
     FolderVanishes,
+    FolderVanishesBeforeTheFirstGuess,
+    HardLinkAtScore,
+    ScoreEmptied,
+    ScoreCutShort,
     FifoNobodyReads,
     FifoWithAReader,
     DeviceAtScore,
@@ -456,7 +477,7 @@ void FileFaultsTest::scratchFolder()
     const QByteArray saved = qgetenv("XDG_CACHE_HOME");
     const bool wasSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-    const QString named = window::scratchFolder();
+    const QString named = window::scratchFolder().shown();
     if (wasSet)
         qputenv("XDG_CACHE_HOME", saved);
     else
@@ -484,18 +505,29 @@ void FileFaultsTest::scratchFolder()
 void FileFaultsTest::folderNotWritable_data()
 {
     QTest::addColumn<int>("method");
-    QTest::addColumn<int>("error");
-    QTest::newRow("permission bits 0500") << int(PermissionBits) << EACCES;
-    QTest::newRow("read-only bind mount") << int(ReadOnlyMount) << EROFS;
-    QTest::newRow("immutable folder") << int(ImmutableFlag) << EPERM;
-    QTest::newRow("a regular file at the folder's path") << int(FileInPlace) << ENOTDIR;
+    QTest::addColumn<bool>("beforeTheClaim"); // else while the game holds the folder
+    QTest::addColumn<int>("error"); // 0: the game plays in the next folder, -1: in its own
+    QTest::newRow("permission bits 0500 at start: the next folder")
+        << int(PermissionBits) << true << 0;
+    QTest::newRow("read-only bind mount at start: the next folder")
+        << int(ReadOnlyMount) << true << 0;
+    QTest::newRow("immutable folder at start: the next folder") << int(ImmutableFlag) << true << 0;
+    QTest::newRow("permission bits 0500 while held") << int(PermissionBits) << false << EACCES;
+    QTest::newRow("read-only bind mount over the folder held: it goes on")
+        << int(ReadOnlyMount) << false << -1;
+    QTest::newRow("immutable folder while held") << int(ImmutableFlag) << false << EPERM;
+    QTest::newRow("a regular file at the folder's path at start")
+        << int(FileInPlace) << true << ENOTDIR;
+    QTest::newRow("a regular file at the folder's path before the first guess")
+        << int(FileInPlace) << false << ENOTDIR;
 }
 
 void FileFaultsTest::folderNotWritable()
 {
     QFETCH(int, method);
+    QFETCH(bool, beforeTheClaim);
     QFETCH(int, error);
-    SandboxedGame f;
+    SandboxedGame f(!beforeTheClaim);
     Fault fault;
     switch (Method(method)) {
     case PermissionBits:
@@ -516,18 +548,47 @@ void FileFaultsTest::folderNotWritable()
     }
     if (method != FileInPlace && canCreateIn(f.folder))
         QSKIP("this way does not stop writes here (permission bits do not bind root)");
+    const QStringList outsideBefore = f.outsideNow();
+    if (beforeTheClaim)
+        f.make();
 
     QVERIFY(f.start());
     QVERIFY2(f.dialogs.errors.empty(), "start-up skips what it cannot delete");
     f.guess(QStringLiteral("1111111111"));
-    // A folder that stands but takes no files is used as it is; the file it refuses is named.
-    verifyReportedAndEnded(f, 1,
-                           method == FileInPlace ? folderFault(f.folder, reasonOf(error))
-                                                 : fileFault(f.scoreFile(), reasonOf(error)));
+    if (error < 0) {
+        // A mount made after the folder was opened does not bind the game's descriptor of it:
+        // the game goes on in its own folder.
+        verifyTurnWent(f, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.form->game().folder(), f.folder);
+        QCOMPARE(readFile(f.scoreFile()).count("\r\n"), 1);
+        QCOMPARE(f.outsideNow(), outsideBefore);
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(f.scoreFile()));
+    if (error != 0) {
+        // Something that is no folder at the folder's path is named; in a folder held that
+        // takes no files, the file it refuses.
+        verifyReportedAndEnded(f, 1,
+                               method == FileInPlace ? folderFault(f.folder, reasonOf(error))
+                                                     : fileFault(f.scoreFile(), reasonOf(error)));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.outsideNow(), f.outsideBefore);
+        return;
+    }
+    // A folder that stands but takes no lock file is never used: the game plays in the next.
+    verifyTurnWent(f, 1);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(!QFileInfo::exists(f.scoreFile()));
-    QCOMPARE(f.outsideNow(), f.outsideBefore);
+    QCOMPARE(f.form->game().folder(), f.folder + QStringLiteral("-2"));
+    QCOMPARE(readFile(f.folder + QStringLiteral("-2/score.dat")).count("\r\n"), 1);
+    QCOMPARE(QDir(f.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    f.form->requestClose();
+    QVERIFY(!QFileInfo::exists(f.folder + QStringLiteral("-2")));
+    QCOMPARE(f.outsideNow(), outsideBefore);
 }
 
 void FileFaultsTest::replacedBetweenTurns_data()
@@ -535,7 +596,7 @@ void FileFaultsTest::replacedBetweenTurns_data()
     QTest::addColumn<int>("change");
     QTest::addColumn<int>("error");
     QTest::newRow("score.dat becomes a directory") << int(ScoreBecomesDirectory) << EISDIR;
-    QTest::newRow("the folder becomes a file") << int(FolderBecomesFile) << ENOTDIR;
+    QTest::newRow("the folder becomes a file") << int(FolderBecomesFile) << 0;
 }
 
 void FileFaultsTest::replacedBetweenTurns()
@@ -561,8 +622,9 @@ void FileFaultsTest::replacedBetweenTurns()
         break;
     }
     f.guess(QStringLiteral("2222222222"));
+    // The folder went with the record written in it: that is a loss, not a folder to make.
     verifyReportedAndEnded(f, 2,
-                           change == FolderBecomesFile ? folderFault(f.folder, reasonOf(error))
+                           change == FolderBecomesFile ? fileFault(f.folder, folderLost)
                                                        : fileFault(f.scoreFile(), reasonOf(error)));
     if (QTest::currentTestFailed())
         return;
@@ -815,8 +877,16 @@ void FileFaultsTest::homeAndFolderFaults_data()
         << int(FileAtTheFolder) << folderFault(base, reasonOf(ENOTDIR)) << base << 1;
     QTest::newRow("a regular file where the cache home should be")
         << int(FileAtTheCacheHome) << folderFault(base, reasonOf(ENOTDIR)) << base << 1;
+    QTest::newRow("the folder vanishes before the first guess")
+        << int(FolderVanishesBeforeTheFirstGuess) << QString() << base << 1;
     QTest::newRow("the folder vanishes between guesses")
-        << int(FolderVanishes) << QString() << base << 2;
+        << int(FolderVanishes) << fileFault(base, folderLost) << base << 2;
+    QTest::newRow("a hard link to a file outside at score.dat")
+        << int(HardLinkAtScore) << fileFault(score, hardLinked) << base << 2;
+    QTest::newRow("score.dat emptied between guesses")
+        << int(ScoreEmptied) << fileFault(score, recordsLost) << base << 2;
+    QTest::newRow("score.dat cut short by a record between guesses")
+        << int(ScoreCutShort) << fileFault(score, recordsLost) << base << 3;
     QTest::newRow("a FIFO nobody reads at score.dat")
         << int(FifoNobodyReads) << fileFault(score, notAFile) << base << 2;
     QTest::newRow("a FIFO with a reader at score.dat")
@@ -903,7 +973,8 @@ void FileFaultsTest::homeAndFolderFaults()
     QString boundary = folder.isEmpty() ? f.root.filePath(QStringLiteral("<none>")) : folder;
     while (!folder.isEmpty() && !QFileInfo::exists(QFileInfo(boundary).path()))
         boundary = QFileInfo(boundary).path();
-    const bool makesFolder = !QFileInfo(folder).isDir() || kind == FolderVanishes;
+    const bool makesFolder = !QFileInfo(folder).isDir() || kind == FolderVanishes ||
+                             kind == FolderVanishesBeforeTheFirstGuess;
     const QStringList before = treeOutside(f.root.path(), boundary, makesFolder);
     const bool rootCacheBefore = QFileInfo::exists(QStringLiteral("/.cache/varnok"));
 
@@ -917,15 +988,32 @@ void FileFaultsTest::homeAndFolderFaults()
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), f.scoreFile()));
     }
     int reader = -1;
-    if (turn == 2) {
-        f.guess(QStringLiteral("1111111111"));
-        verifyTurnWent(*f.form, f.dialogs, 1);
-        if (QTest::currentTestFailed())
-            return;
+    if (kind == FolderVanishesBeforeTheFirstGuess)
+        QVERIFY(QDir(folder).removeRecursively());
+    if (turn >= 2) {
+        for (int t = 1; t < turn; ++t) {
+            f.guess(QString(10, QChar(u'0' + t)));
+            verifyTurnWent(*f.form, f.dialogs, t);
+            if (QTest::currentTestFailed())
+                return;
+        }
         const QByteArray name = QFile::encodeName(f.scoreFile());
         switch (HomeCase(kind)) {
         case FolderVanishes:
             QVERIFY(QDir(folder).removeRecursively());
+            break;
+        case HardLinkAtScore:
+            QVERIFY(QFile::remove(f.scoreFile()));
+            QCOMPARE(::link(QFile::encodeName(f.root.filePath(QStringLiteral("outside.txt")))
+                                .constData(),
+                            name.constData()),
+                     0);
+            break;
+        case ScoreEmptied:
+            QVERIFY(QFile::resize(f.scoreFile(), 0));
+            break;
+        case ScoreCutShort:
+            QVERIFY(QFile::resize(f.scoreFile(), readFile(f.scoreFile()).indexOf("\r\n") + 2));
             break;
         case FifoNobodyReads:
         case FifoWithAReader:
@@ -965,7 +1053,7 @@ void FileFaultsTest::homeAndFolderFaults()
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(modeOf(folder), 0700u);
-        QCOMPARE(readFile(f.scoreFile()).count("\r\n"), kind == FolderVanishes ? 1 : 2);
+        QCOMPARE(readFile(f.scoreFile()).count("\r\n"), turn);
         f.form->requestClose();
         QVERIFY(!QFileInfo::exists(f.scoreFile()));
     } else {
