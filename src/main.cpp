@@ -56,9 +56,16 @@ int main(int argc, char *argv[])
                        values::Locale::system());
     window::closeOnSignals(form);
 #ifdef VARNOK_TEST_HOOKS
+    // The line tells the test that the signals are handled from here on.
     if (hold == "loop") {
         form.game().folder();
+        std::puts("held");
+        std::fflush(stdout);
         holdForever();
+    }
+    if (hold == "claim") {
+        std::puts("held");
+        std::fflush(stdout);
     }
 #endif
     if (!form.start())
