@@ -193,6 +193,8 @@ private slots:
     void aFolderThatCannotBeHeldIsPassedOver_data();
     void aFolderThatCannotBeHeldIsPassedOver();
     void whenNoFolderCanBeHeldTheFirstGuessSaysSo();
+    void aFolderWithoutWriteRightsIsPassedOver_data();
+    void aFolderWithoutWriteRightsIsPassedOver();
     void aLinkedFolderIsNeverFollowed_data();
     void aLinkedFolderIsNeverFollowed();
     void gamesStartingWhileOthersEndNeverShareAFolder();
@@ -544,6 +546,61 @@ void ScratchFolderTest::whenNoFolderCanBeHeldTheFirstGuessSaysSo()
     QVERIFY(g->ended());
     QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+void ScratchFolderTest::aFolderWithoutWriteRightsIsPassedOver_data()
+{
+    QTest::addColumn<bool>("besideToo"); // nothing can be made beside it either
+    QTest::newRow("an r-x folder: the next one") << false;
+    QTest::newRow("an r-x folder in an r-x place: none, and why") << true;
+}
+
+void ScratchFolderTest::aFolderWithoutWriteRightsIsPassedOver()
+{
+    QFETCH(bool, besideToo);
+    // Permission bits do not bind root: the claim runs as a user of no account.
+    const uid_t player = unusedUid();
+    if (player == 0)
+        QSKIP("needs root, to play as another user");
+    QTemporaryDir root;
+    QCOMPARE(::chmod(QFile::encodeName(root.path()).constData(), 0711), 0);
+    const QString cache = root.filePath("cache");
+    const QString base = cache + "/varnok";
+    QVERIFY(QDir().mkpath(base));
+    for (const QString &folder : {cache, base})
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), player, player), 0);
+    QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0500), 0);
+    if (besideToo)
+        QCOMPARE(::chmod(QFile::encodeName(cache).constData(), 0500), 0);
+    const QStringList before = treeOf(cache);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgid(player) != 0 || ::setuid(player) != 0)
+            ::_exit(10);
+        ScratchFolder scratch(base, {QStringLiteral("score.dat")});
+        if (scratch.claim()) {
+            const bool next = scratch.path() == base + "-2";
+            scratch.release();
+            ::_exit(next ? 0 : 11);
+        }
+        try {
+            scratch.ensure(false);
+        } catch (const history::FileError &e) {
+            ::_exit(e.path() == base && e.systemError() == EACCES ? 1 : 12);
+        }
+        ::_exit(13);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), besideToo ? 1 : 0);
+    QCOMPARE(treeOf(base), QStringList());
+    if (besideToo)
+        QCOMPARE(treeOf(cache), before);
+    else
+        QVERIFY2(!QFileInfo::exists(base + "-2"), "the child's folder went with it");
 }
 
 void ScratchFolderTest::aLinkedFolderIsNeverFollowed_data()

@@ -353,8 +353,9 @@ struct HomeGame
     // As the program starts: the folder named from the environment, then the window.
     bool start()
     {
-        folder = window::scratchFolder().shown();
-        form = std::make_unique<window::Form1>(dialogs, drawing(code), folder,
+        const game::FolderPath named = window::scratchFolder();
+        folder = named.shown();
+        form = std::make_unique<window::Form1>(dialogs, drawing(code), named,
                                                values::Locale::period());
         dialogs.outOfAnswers = [this] { form->requestClose(); };
         dialogs.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
@@ -432,6 +433,9 @@ private slots:
     void ravaInTheWay();
     void homeAndFolderFaults_data();
     void homeAndFolderFaults();
+    void aHomeNamedInBytesThatAreNotUtf8();
+    void aLockFileThatIsNoFileNeverHoldsTheGame_data();
+    void aLockFileThatIsNoFileNeverHoldsTheGame();
 };
 
 void FileFaultsTest::initTestCase()
@@ -1070,6 +1074,77 @@ void FileFaultsTest::homeAndFolderFaults()
     if (kind == RelativeCacheHome)
         QVERIFY2(!QFileInfo::exists(f.work + QStringLiteral("/cache")), "nothing made here");
     QCOMPARE(QFileInfo::exists(QStringLiteral("/.cache/varnok")), rootCacheBefore);
+}
+
+void FileFaultsTest::aHomeNamedInBytesThatAreNotUtf8()
+{
+    HomeGame f;
+    const QByteArray home = QFile::encodeName(f.root.path()) + "/h\xff\xfeome";
+    QCOMPARE(::mkdir(home.constData(), 0700), 0);
+    qputenv("HOME", home);
+    qunsetenv("XDG_CACHE_HOME");
+    QCOMPARE(window::scratchFolder().bytes, home + "/.cache/varnok");
+
+    QVERIFY(f.start());
+    f.guess(QStringLiteral("1111111111"));
+    f.guess(QStringLiteral("2222222222"));
+    verifyTurnWent(*f.form, f.dialogs, 2);
+    if (QTest::currentTestFailed())
+        return;
+    // The files are in that home, under its own bytes.
+    const QByteArray scorePath = home + "/.cache/varnok/score.dat";
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(scorePath.constData(), &st), 0);
+    QCOMPARE(st.st_size, qint64(2 * 41));
+    f.form->requestClose();
+    QCOMPARE(::stat(scorePath.constData(), &st), -1);
+    QCOMPARE(::stat((home + "/.cache/varnok").constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+}
+
+void FileFaultsTest::aLockFileThatIsNoFileNeverHoldsTheGame_data()
+{
+    QTest::addColumn<QString>("at"); // the folder whose lock file is in the way
+    QTest::addColumn<bool>("fifo");  // else a link to /dev/zero
+    QTest::newRow("a FIFO at varnok/owner.lock") << "varnok" << true;
+    QTest::newRow("a link to /dev/zero at varnok/owner.lock") << "varnok" << false;
+    QTest::newRow("a FIFO at a leftover varnok-3/owner.lock") << "varnok-3" << true;
+}
+
+void FileFaultsTest::aLockFileThatIsNoFileNeverHoldsTheGame()
+{
+    QFETCH(QString, at);
+    QFETCH(bool, fifo);
+    SandboxedGame f(false);
+    const QString folder = f.root.filePath(at);
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray lock = QFile::encodeName(folder + QStringLiteral("/owner.lock"));
+    if (fifo)
+        QCOMPARE(::mkfifo(lock.constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QFile::decodeName(lock)));
+    // A claim that waited would never come back: the alarm ends the test instead.
+    ::alarm(60);
+    f.make();
+    QVERIFY(f.start());
+    f.guess(QStringLiteral("1111111111"));
+    ::alarm(0);
+    verifyTurnWent(f, 1);
+    if (QTest::currentTestFailed())
+        return;
+    const QString used = at == QStringLiteral("varnok") ? f.folder + QStringLiteral("-2") : f.folder;
+    QCOMPARE(f.form->game().folder(), used);
+    QCOMPARE(readFile(used + QStringLiteral("/score.dat")).count("\r\n"), 1);
+    f.form->requestClose();
+    QVERIFY(!QFileInfo::exists(used + QStringLiteral("/score.dat")));
+    // The thing in the way is left as it was.
+    struct stat st
+    {
+    };
+    QCOMPARE(::lstat(lock.constData(), &st), 0);
+    QVERIFY(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
 }
 
 QTEST_MAIN(FileFaultsTest)
