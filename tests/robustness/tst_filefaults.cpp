@@ -252,7 +252,8 @@ struct SandboxedGame
         form = std::make_unique<window::Form1>(dialogs, drawing(code), folder,
                                                values::Locale::period());
         dialogs.outOfAnswers = [this] { form->requestClose(); };
-        // A fault is arranged before the claim or after it, never against it.
+        // The claim thread is done before a test arranges its fault, however late it runs: a
+        // fault is arranged before the claim (without `make`) or after it, never against it.
         form->game().folder();
     }
 
