@@ -1,12 +1,10 @@
 #include "support/gamefixture.h"
-#include "support/faultreports.h"
 #include "support/recordbytes.h"
 
 #include "game/texts.h"
 
 #include <QTest>
 
-#include <sys/stat.h>
 
 using namespace game;
 
@@ -15,17 +13,6 @@ namespace {
 int rowOf(const FakeScreen::Printed &p)
 {
     return int((p.y - 2640) / 420);
-}
-
-// A game whose scratch files go in `folder`, started with the usual answers; the fixture's own
-// is never made.
-std::unique_ptr<Game> startIn(GameFixture &f, const QString &folder)
-{
-    auto game = std::make_unique<Game>(f.screen, f.surroundings(), folder, f.locale);
-    f.screen.game = game.get();
-    f.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
-    game->load();
-    return game;
 }
 
 } // namespace
@@ -48,10 +35,6 @@ private slots:
     void score_data();
     void score();
     void timeUsedCountsCountdownSteps();
-    void fileFailuresAreReportedAndEndTheGame_data();
-    void fileFailuresAreReportedAndEndTheGame();
-    void noHomeIsReportedAtTheFirstGuess();
-    void garbageAppendedBetweenTurnsIsReported();
 };
 
 void GuessTurnTest::firstGuessIsCountedStoredAndDrawn()
@@ -340,96 +323,6 @@ void GuessTurnTest::timeUsedCountsCountdownSteps()
     f.start(QStringLiteral("Ali"), QStringLiteral("&H3C"));
     f.screen.typeGuess(f.code);
     QVERIFY(f.screen.messages[0].text.contains(QStringLiteral("در مدت  0 ثانيه")));
-}
-
-void GuessTurnTest::fileFailuresAreReportedAndEndTheGame_data()
-{
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("report"); // %1 is the folder
-    QTest::newRow("a file where the folder was")
-        << "file" << folderFault("%1", QStringLiteral("بخشي از اين مسير پوشه نيست."));
-    QTest::newRow("a directory where score.dat goes")
-        << "directory" << fileFault("%1/score.dat", QStringLiteral("اين يک پوشه است، نه فايل."));
-    QTest::newRow("a link where score.dat goes")
-        << "link"
-        << fileFault("%1/score.dat",
-                     QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و "
-                                    "نه مي نويسد."));
-}
-
-void GuessTurnTest::fileFailuresAreReportedAndEndTheGame()
-{
-    QFETCH(QString, fault);
-    QFETCH(QString, report);
-    auto parent = std::make_unique<QTemporaryDir>();
-    const QString folder = parent->filePath("varnok");
-    QVERIFY(QDir().mkpath(folder));
-    GameFixture f;
-    f.create();
-    Game game(f.screen, f.surroundings(), folder, values::Locale::period());
-    f.screen.game = &game;
-    f.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
-    game.load();
-
-    if (fault == "file") {
-        QVERIFY(QDir(folder).removeRecursively());
-        QFile stand(folder);
-        QVERIFY(stand.open(QIODevice::WriteOnly));
-    } else if (fault == "directory") {
-        QVERIFY(QDir(folder).mkdir("score.dat"));
-    } else {
-        QVERIFY(QFile::link(parent->filePath("elsewhere"), folder + "/score.dat"));
-    }
-    f.screen.typeGuess(QStringLiteral("1111111111"));
-
-    QCOMPARE(f.screen.failure, report.arg(folder));
-    QVERIFY(game.ended());
-    QVERIFY(f.screen.messages.empty());
-    QVERIFY2(!QFileInfo::exists(parent->filePath("elsewhere")), "nothing written through a link");
-    // A finished game answers nothing more.
-    f.screen.log.clear();
-    game.guessTurn();
-    game.countdownStep();
-    QVERIFY(f.screen.log.isEmpty());
-}
-
-void GuessTurnTest::noHomeIsReportedAtTheFirstGuess()
-{
-    QTemporaryDir work;
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(work.path()));
-    GameFixture f;
-    auto started = startIn(f, QString());
-    Game &game = *started;
-    const bool silent = f.screen.failure.isEmpty() && f.screen.timerEnabled;
-    f.screen.typeGuess(QStringLiteral("1111111111"));
-    QDir::setCurrent(before);
-    QVERIFY2(silent, "start-up reports nothing");
-    QCOMPARE(f.screen.failure,
-             QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
-                            "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
-                            "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود."));
-    QVERIFY(game.ended());
-    QCOMPARE(game.variables().tdd, values::Value::integer(1));
-    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
-}
-
-void GuessTurnTest::garbageAppendedBetweenTurnsIsReported()
-{
-    GameFixture f;
-    f.start();
-    f.screen.typeGuess(QStringLiteral("1111111111"));
-    {
-        QFile file(f.scoreFile());
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("\"1\",\"2\"");
-    }
-    f.screen.typeGuess(QStringLiteral("2222222222"));
-    QCOMPARE(f.screen.failure,
-             fileFault(f.scoreFile(), QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را "
-                                                     "نوشته باشد.")));
-    QVERIFY(f.game->ended());
 }
 
 QTEST_GUILESS_MAIN(GuessTurnTest)

@@ -9,6 +9,9 @@
 #include <QTest>
 
 #include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -195,6 +198,7 @@ private slots:
     void whenNoFolderCanBeHeldTheFirstGuessSaysSo();
     void aFolderWithoutWriteRightsIsPassedOver_data();
     void aFolderWithoutWriteRightsIsPassedOver();
+    void aFolderWhoseLockPathIsPastPathMaxIsHeld();
     void aLinkedFolderIsNeverFollowed_data();
     void aLinkedFolderIsNeverFollowed();
     void gamesStartingWhileOthersEndNeverShareAFolder();
@@ -601,6 +605,46 @@ void ScratchFolderTest::aFolderWithoutWriteRightsIsPassedOver()
         QCOMPARE(treeOf(cache), before);
     else
         QVERIFY2(!QFileInfo::exists(base + "-2"), "the child's folder went with it");
+}
+
+void ScratchFolderTest::aFolderWhoseLockPathIsPastPathMaxIsHeld()
+{
+    // The folder's own path fits in PATH_MAX, its files' paths do not: reached through the
+    // folder's descriptor, they need not.
+    QTemporaryDir root;
+    QByteArray deep = QFile::encodeName(root.path());
+    const QByteArray part(200, 'd');
+    while (deep.size() + 1 + part.size() + 7 < PATH_MAX - 1) {
+        deep += '/' + part;
+        QCOMPARE(::mkdir(deep.constData(), 0700), 0);
+    }
+    QByteArray base = deep + '/' + QByteArray(PATH_MAX - 2 - deep.size() - 1, 'v');
+    QVERIFY(base.size() < PATH_MAX);
+    QVERIFY(base.size() + qsizetype(std::strlen("/owner.lock")) >= PATH_MAX);
+    {
+        GameFixture f;
+        Game game(f.screen, f.surroundings(), FolderPath(base), f.locale);
+        f.screen.game = &game;
+        f.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
+        game.load();
+        f.screen.typeGuess(QStringLiteral("1111111111"));
+        f.screen.typeGuess(QStringLiteral("2222222222"));
+        QVERIFY2(f.screen.failure.isEmpty(), qPrintable(f.screen.failure));
+        const int folder = ::open(base.constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(folder >= 0);
+        struct stat st
+        {
+        };
+        QCOMPARE(::fstatat(folder, "score.dat", &st, 0), 0);
+        QCOMPARE(st.st_size, qint64(2 * 41));
+        QCOMPARE(::fstatat(folder, "owner.lock", &st, 0), 0);
+        game.shutdown();
+        QCOMPARE(::fstatat(folder, "score.dat", &st, 0), -1);
+        QCOMPARE(::fstatat(folder, "owner.lock", &st, 0), -1);
+        ::close(folder);
+    }
+    // Deeper than QDir removes.
+    QCOMPARE(std::system(("rm -rf '" + QFile::encodeName(root.path()) + "'").constData()), 0);
 }
 
 void ScratchFolderTest::aLinkedFolderIsNeverFollowed_data()

@@ -401,8 +401,6 @@ enum HomeCase {
     DeviceAtScore,
     LinkOutside,
     LinkToDevFull,
-    RecordNotTheGames,
-    ScoreBecomesAFolder,
 };
 
 enum Method { PermissionBits, ReadOnlyMount, ImmutableFlag, FileInPlace };
@@ -652,6 +650,7 @@ void FileFaultsTest::garbageAppended_data()
     QTest::newRow("NUL bytes") << QByteArray(8, '\0');
     QTest::newRow("half a record, ended") << QByteArray("\"1\",\"2\",\"3\"\r\n");
     QTest::newRow("half a record, unended") << QByteArray("\"1\",\"2\",\"3\"");
+    QTest::newRow("two fields, unended") << QByteArray("\"1\",\"2\"");
     QTest::newRow("nine fields and a comma") << nine + ",";
     QTest::newRow("nine fields and an open quote") << nine + ",\"";
     QTest::newRow("a whole record but its line end") << nine + ",\"1\"";
@@ -902,10 +901,6 @@ void FileFaultsTest::homeAndFolderFaults_data()
         << int(LinkOutside) << fileFault(score, aLink) << base << 2;
     QTest::newRow("a link to /dev/full at score.dat")
         << int(LinkToDevFull) << fileFault(score, aLink) << base << 1;
-    QTest::newRow("a record the game could not have written")
-        << int(RecordNotTheGames) << fileFault(score, notWrittenByTheGame) << base << 2;
-    QTest::newRow("score.dat becomes a folder")
-        << int(ScoreBecomesAFolder) << fileFault(score, reasonOf(EISDIR)) << base << 2;
 }
 
 void FileFaultsTest::homeAndFolderFaults()
@@ -1035,14 +1030,6 @@ void FileFaultsTest::homeAndFolderFaults()
         case LinkOutside:
             QVERIFY(QFile::remove(f.scoreFile()));
             QVERIFY(QFile::link(f.root.filePath(QStringLiteral("outside.txt")), f.scoreFile()));
-            break;
-        case RecordNotTheGames:
-            QVERIFY(writeFile(f.scoreFile(), "not a record\r\n",
-                              QIODevice::WriteOnly | QIODevice::Append));
-            break;
-        case ScoreBecomesAFolder:
-            QVERIFY(QFile::remove(f.scoreFile()));
-            QVERIFY(QDir().mkdir(f.scoreFile()));
             break;
         default:
             break;
