@@ -37,7 +37,8 @@ void closeFd(int &fd)
 // A folder the player can trust: theirs, and no one else may write in it.
 bool trusted(const struct stat &st)
 {
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Makes `path` and whatever is missing above it, owner-only. 0 once a folder stands there, else
@@ -120,8 +121,8 @@ Lock lockIn(int folderFd, int &lockFd, int &error)
     // Who holds it, for the player who looks; the lock itself is the flock.
     char pid[24];
     const int n = std::snprintf(pid, sizeof pid, "%ld\n", long(::getpid()));
-    if (::ftruncate(fd, 0) == 0)
-        [[maybe_unused]] const auto written = ::pwrite(fd, pid, std::size_t(n), 0);
+    if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
+        const auto written = ::pwrite(fd, pid, std::size_t(n), 0);
     lockFd = fd;
     return Lock::Taken;
 }
@@ -206,8 +207,8 @@ ScratchFolder::Take ScratchFolder::take(int parentFd, const QByteArray &leaf, bo
             why = FileError(shown, errno);
             return Take::Failed;
         }
-        int fd = ::openat(parentFd, leaf.constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int fd =
+            ::openat(parentFd, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
             if (error == ENOENT)
@@ -215,9 +216,9 @@ ScratchFolder::Take ScratchFolder::take(int parentFd, const QByteArray &leaf, bo
             struct stat st
             {
             };
-            const bool link = error == ELOOP ||
-                              (::fstatat(parentFd, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                               S_ISLNK(st.st_mode));
+            const bool link = error == ELOOP || (::fstatat(parentFd, leaf.constData(), &st,
+                                                           AT_SYMLINK_NOFOLLOW) == 0 &&
+                                                 S_ISLNK(st.st_mode));
             why = link ? FileError(shown, FileError::Cause::Link) : FileError(shown, error);
             return Take::Failed;
         }

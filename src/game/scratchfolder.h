@@ -81,7 +81,8 @@ public:
 
 private:
     enum class Take { Taken, Busy, Unusable, Failed };
-    Take take(int parentFd, const QByteArray &leaf, bool extra, std::optional<history::FileError> &why);
+    Take take(int parentFd, const QByteArray &leaf, bool extra,
+              std::optional<history::FileError> &why);
     void tidy(int parentFd);
     void free(int parentFd, const QByteArray &leaf);
     bool stillHeld() const;
@@ -92,9 +93,9 @@ private:
 
     FolderPath base_;
     QList<QByteArray> scratchNames_;
-    QByteArray path_;  // the held folder's path
-    QByteArray leaf_;  // its last part
-    int fd_ = -1;      // the held folder
+    QByteArray path_; // the held folder's path
+    QByteArray leaf_; // its last part
+    int fd_ = -1;     // the held folder
     int parentFd_ = -1;
     int lockFd_ = -1;
     bool extra_ = false;

@@ -135,7 +135,8 @@ int HistoryFile::openRegular(int flags) const
     // hanging the window, one with a reader is refused below.
     int fd;
     do
-        fd = ::openat(folderFd_, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        fd = ::openat(folderFd_, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                      0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;

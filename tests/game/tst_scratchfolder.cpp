@@ -9,21 +9,21 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <thread>
 #include <vector>
 
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,10 +225,15 @@ void ScratchFolderTest::vanishedFolder()
     g.screen().printed.clear();
     g.screen().typeGuess(QStringLiteral("2222222222"));
     if (guessesBefore > 0) {
-        QCOMPARE(g.screen().failure,
-                 fileFault(folder, QStringLiteral("پوشه بازی پاک یا با پوشه دیگری جابه‌جا شده است "
-                                                  "و حدس‌هایی که بازی در آن نوشته بود دیگر در "
-                                                  "دسترس نیست.")));
+        QCOMPARE(
+            g.screen().failure,
+            fileFault(
+                folder,
+                QStringLiteral(
+                    "پوشه بازی پاک یا با پوشه دیگری جابه‌جا شده "
+                    "است "
+                    "و حدس‌هایی که بازی در آن نوشته بود دیگر در "
+                    "دسترس نیست.")));
         QVERIFY(g->ended());
         QVERIFY(g.screen().printed.empty());
         QVERIFY2(!QFileInfo::exists(folder), "nothing made again where records were lost");
@@ -416,20 +421,26 @@ void ScratchFolderTest::aFolderThatCannotBeHeldIsPassedOver_data()
     QTest::addColumn<int>("obstacle");
     QTest::addColumn<QString>("passedOver"); // the folder left alone, under the base's parent
     QTest::addColumn<QString>("taken");
-    QTest::newRow("a FIFO at owner.lock") << int(FifoLock) << "varnok" << "varnok-2";
-    QTest::newRow("a link to /dev/zero at owner.lock") << int(DevZeroLock) << "varnok" << "varnok-2";
-    QTest::newRow("a directory at owner.lock") << int(DirectoryLock) << "varnok" << "varnok-2";
-    QTest::newRow("an owner.lock with a second name")
-        << int(HardLinkedLock) << "varnok" << "varnok-2";
-    QTest::newRow("a read-only folder") << int(ReadOnlyFolder) << "varnok" << "varnok-2";
-    QTest::newRow("an immutable folder") << int(ImmutableFolder) << "varnok" << "varnok-2";
-    QTest::newRow("a folder another user owns, 0755")
-        << int(OtherUsersFolder) << "varnok" << "varnok-2";
-    QTest::newRow("a folder all may write in, 0777") << int(WorldWritable) << "varnok" << "varnok-2";
-    QTest::newRow("a folder the group may write in, 0770")
-        << int(GroupWritable) << "varnok" << "varnok-2";
-    QTest::newRow("a FIFO at a leftover folder's owner.lock")
-        << int(FifoInLeftover) << "varnok-2" << "varnok-3";
+    QTest::newRow("a FIFO at owner.lock") << int(FifoLock) << "varnok"
+                                          << "varnok-2";
+    QTest::newRow("a link to /dev/zero at owner.lock") << int(DevZeroLock) << "varnok"
+                                                       << "varnok-2";
+    QTest::newRow("a directory at owner.lock") << int(DirectoryLock) << "varnok"
+                                               << "varnok-2";
+    QTest::newRow("an owner.lock with a second name") << int(HardLinkedLock) << "varnok"
+                                                      << "varnok-2";
+    QTest::newRow("a read-only folder") << int(ReadOnlyFolder) << "varnok"
+                                        << "varnok-2";
+    QTest::newRow("an immutable folder") << int(ImmutableFolder) << "varnok"
+                                         << "varnok-2";
+    QTest::newRow("a folder another user owns, 0755") << int(OtherUsersFolder) << "varnok"
+                                                      << "varnok-2";
+    QTest::newRow("a folder all may write in, 0777") << int(WorldWritable) << "varnok"
+                                                     << "varnok-2";
+    QTest::newRow("a folder the group may write in, 0770") << int(GroupWritable) << "varnok"
+                                                           << "varnok-2";
+    QTest::newRow("a FIFO at a leftover folder's owner.lock") << int(FifoInLeftover) << "varnok-2"
+                                                              << "varnok-3";
     QTest::newRow("a leftover folder that is a link") << int(LinkedLeftover) << "varnok-2"
                                                       << "varnok-3";
     // Not passed over: a lock file is never read, so its size costs nothing.
@@ -504,8 +515,8 @@ void ScratchFolderTest::aFolderThatCannotBeHeldIsPassedOver()
         QVERIFY(QFile::link(parent.filePath("elsewhere"), base + "-2"));
         break;
     }
-    const QStringList before = passedOver.isEmpty() ? QStringList()
-                                                    : treeOf(parent.filePath(passedOver));
+    const QStringList before =
+        passedOver.isEmpty() ? QStringList() : treeOf(parent.filePath(passedOver));
     const QStringList elsewhere = treeOf(parent.filePath("elsewhere"));
 
     // An open or a lock that waited would never come back: the alarm ends the test instead.
@@ -545,8 +556,7 @@ void ScratchFolderTest::whenNoFolderCanBeHeldTheFirstGuessSaysSo()
     FolderGame g(base);
     QVERIFY2(g.screen().failure.isEmpty(), "start-up reports nothing");
     g.screen().typeGuess(QStringLiteral("1111111111"));
-    QCOMPARE(g.screen().failure,
-             folderFault(base, QStringLiteral("سيستم فايل فقط خواندني است.")));
+    QCOMPARE(g.screen().failure, folderFault(base, QStringLiteral("سيستم فايل فقط خواندني است.")));
     QVERIFY(g->ended());
     QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
@@ -685,11 +695,14 @@ void ScratchFolderTest::aLinkedFolderIsNeverFollowed()
     g.screen().typeGuess(QStringLiteral("2222222222"));
     QVERIFY(g->ended());
     QCOMPARE(g.screen().failure,
-             atStart ? folderFault(folder, QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه "
-                                                          "پيوند نه مي خواند و نه مي نويسد."))
-                     : fileFault(folder, QStringLiteral("پوشه بازی پاک یا با پوشه دیگری "
-                                                        "جابه‌جا شده است و حدس‌هایی که بازی "
-                                                        "در آن نوشته بود دیگر در دسترس نیست.")));
+             atStart
+                 ? folderFault(folder, QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه "
+                                                      "پيوند نه مي خواند و نه مي نويسد."))
+                 : fileFault(folder,
+                             QStringLiteral(
+                                 "پوشه بازی پاک یا با پوشه دیگری "
+                                 "جابه‌جا شده است و حدس‌هایی که بازی "
+                                 "در آن نوشته بود دیگر در دسترس نیست.")));
     g->shutdown();
     QCOMPARE(treeOf(elsewhere), before);
     QCOMPARE(readAll(elsewhere + "/score.dat"), history);

@@ -1122,7 +1122,8 @@ void FileFaultsTest::aLockFileThatIsNoFileNeverHoldsTheGame()
     verifyTurnWent(f, 1);
     if (QTest::currentTestFailed())
         return;
-    const QString used = at == QStringLiteral("varnok") ? f.folder + QStringLiteral("-2") : f.folder;
+    const QString used =
+        at == QStringLiteral("varnok") ? f.folder + QStringLiteral("-2") : f.folder;
     QCOMPARE(f.form->game().folder(), used);
     QCOMPARE(readFile(used + QStringLiteral("/score.dat")).count("\r\n"), 1);
     f.form->requestClose();
