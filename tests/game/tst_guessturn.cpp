@@ -261,7 +261,6 @@ void GuessTurnTest::winStopsTheTimerShowsTheMessageAndUnloads()
 
     // The next start-up clears what the win left behind.
     GameFixture next;
-    next.create();
     auto again = std::make_unique<Game>(next.screen, next.surroundings(), f.folder(),
                                         values::Locale::period());
     next.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
