@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -119,10 +118,11 @@ Lock lockIn(int folderFd, int &lockFd, int &error)
         return Lock::Gone;
     }
     // Who holds it, for the player who looks; the lock itself is the flock.
-    char pid[24];
-    const int n = std::snprintf(pid, sizeof pid, "%ld\n", long(::getpid()));
-    if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
-        const auto written = ::pwrite(fd, pid, std::size_t(n), 0);
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const auto written =
+            ::pwrite(fd, pid.constData(), std::size_t(pid.size()), 0);
+    }
     lockFd = fd;
     return Lock::Taken;
 }
@@ -207,8 +207,8 @@ ScratchFolder::Take ScratchFolder::take(int parentFd, const QByteArray &leaf, bo
             why = FileError(shown, errno);
             return Take::Failed;
         }
-        int fd =
-            ::openat(parentFd, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int fd = ::openat(parentFd, leaf.constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
             if (error == ENOENT)
@@ -285,7 +285,7 @@ bool ScratchFolder::claim()
         failure_ = FileError(base_.shown(), error);
         return false;
     }
-    int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (parentFd < 0) {
         failure_ = FileError(base_.shown(), errno);
         return false;
@@ -354,7 +354,8 @@ void ScratchFolder::tidy(int parentFd)
 
 void ScratchFolder::free(int parentFd, const QByteArray &leaf)
 {
-    int fd = ::openat(parentFd, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(parentFd, leaf.constData(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st
