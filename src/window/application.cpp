@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,25 @@ static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler")
     ::_exit(128 + signal);
 }
 
-// Only what is safe in a signal handler: a byte to the event loop, and an alarm in case the
+// How long the event loop has to answer a signal before the game ends without it: time for a
+// loaded machine's loop, inside the two seconds a signal may take to end the game.
+timer_t watchdog;
+bool watchdogMade = false;
+
+// timer_settime and alarm are both safe in a signal handler.
+void armWatchdog(bool on)
+{
+    if (!watchdogMade) {
+        ::alarm(on ? 1 : 0);
+        return;
+    }
+    itimerspec when = {};
+    if (on)
+        when.it_value = {1, 500'000'000};
+    ::timer_settime(watchdog, 0, &when, nullptr);
+}
+
+// Only what is safe in a signal handler: a byte to the event loop, and the watchdog in case the
 // loop never reads it. A second signal does not wait.
 void onSignal(int signal)
 {
@@ -44,11 +63,11 @@ void onSignal(int signal)
         endAtOnce(signal);
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalSockets[0], &byte, 1);
-    ::alarm(1);
+    armWatchdog(true);
     errno = saved;
 }
 
-// The event loop did not answer the signal within the alarm's second.
+// The event loop did not answer the signal in time.
 void onAlarm(int)
 {
     if (const int signal = endingSignal.load())
@@ -130,7 +149,7 @@ void closeOnSignals(Form1 &form)
         char byte;
         [[maybe_unused]] const auto got = ::read(signalSockets[1], &byte, 1);
         // The loop answers: the window closes as usual.
-        ::alarm(0);
+        armWatchdog(false);
         form.requestClose();
     });
     struct sigaction action = {};
@@ -141,6 +160,10 @@ void closeOnSignals(Form1 &form)
         sigaction(signal, &action, nullptr);
     action.sa_handler = onAlarm;
     sigaction(SIGALRM, &action, nullptr);
+    sigevent expiry = {};
+    expiry.sigev_notify = SIGEV_SIGNAL;
+    expiry.sigev_signo = SIGALRM;
+    watchdogMade = ::timer_create(CLOCK_MONOTONIC, &expiry, &watchdog) == 0;
 }
 
 } // namespace window

@@ -26,10 +26,10 @@ void prepareApplication(QApplication &app);
 game::FolderPath scratchFolder();
 
 // SIGTERM, SIGINT and SIGHUP close the window as a close request does: the handler writes to a
-// socket and the event loop does the rest. When the loop has not answered within a second
-// (the main thread is held elsewhere), or at a second signal, the game's scratch files and
-// folder go through the held folder's descriptors and the program ends at once, with status
-// 128 + the signal's number.
+// socket and the event loop does the rest. When the loop has not answered within one and a half
+// seconds (the main thread is held elsewhere), or at a second signal, the game's scratch files
+// and folder go through the held folder's descriptors and the program ends at once, with
+// status 128 + the signal's number.
 void closeOnSignals(Form1 &form);
 
 } // namespace window
