@@ -31,6 +31,10 @@ void SignalsTest::termClosesTheWindowThroughShutdown()
     QTRY_VERIFY(!f.form->isVisible());
     QVERIFY(f.form->game().ended());
     QVERIFY(!QFile::exists(f.scoreFile()));
+    // The loop answered, so the watchdog is off: past its 1.5 s this process still runs (were
+    // it on, it would have ended the test with status 143).
+    QTest::qWait(2500);
+    QVERIFY(f.form->game().ended());
 }
 
 void SignalsTest::termEndsARunningGameWithStatusZero_data()
