@@ -180,14 +180,14 @@ void ScratchFolder::claimInBackground()
             return claim();
         });
     } catch (const std::system_error &) {
-        claimed_ = claim();
+        claim();
     }
 }
 
 bool ScratchFolder::settle()
 {
     if (claiming_.valid())
-        claimed_ = claiming_.get();
+        claiming_.get();
     return held();
 }
 

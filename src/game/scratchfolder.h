@@ -102,7 +102,6 @@ private:
     int slot_ = -1; // its entry for releaseAllForExit
     std::optional<history::FileError> failure_;
     std::future<bool> claiming_;
-    bool claimed_ = false;
 };
 
 } // namespace game
