@@ -34,6 +34,17 @@ inline const QString malformedReason =
     QStringLiteral("در فایل سطری هست که بازی نمی توانسته آن را نوشته باشد.");
 inline const QString stillOpenReason = QStringLiteral("فایل هنوز باز است.");
 inline const QString notOpenReason = QStringLiteral("فایل برای خواندن باز نیست.");
+// Reasons added with the folder's hold on its files, in Persian spelling.
+inline const QString hardLinkReason = QStringLiteral(
+    "این فایل نام دیگری هم دارد (پیوند سخت)؛ بازی در آن نمی‌نویسد، تا فایلی جای دیگر تغییر نکند.");
+inline const QString lostRecordsReason = QStringLiteral(
+    "حدس‌هایی که بازی در این فایل نوشته بود دیگر در آن نیست؛ برنامه دیگری آن را خالی یا کوتاه "
+    "کرده است.");
+inline const QString folderLostReason = QStringLiteral(
+    "پوشه بازی پاک یا با پوشه دیگری جابه‌جا شده است و حدس‌هایی که بازی در آن نوشته بود دیگر در "
+    "دسترس نیست.");
+inline const QString notYoursReason = QStringLiteral(
+    "این پوشه از آنِ شما نیست یا دیگران هم می‌توانند در آن بنویسند؛ بازی در آن کار نمی‌کند.");
 
 // The system's reasons, by errno, as the report gives them; a reason not here is shown as the
 // system words it.
