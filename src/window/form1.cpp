@@ -42,7 +42,7 @@ QRect pxRect(const design::Rect &r)
 
 } // namespace
 
-Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &folder,
+Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::FolderPath &folder,
              values::Locale locale, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs), board_(*this)
 {

@@ -20,11 +20,20 @@ const QString code = QStringLiteral("0123456780");
 constexpr int zeroBox = 0;
 constexpr int fiveBox = 5;
 
+// What a box keeps of a text: its first character, a Persian or Arabic-Indic digit as the
+// Latin one (the digits of the rows below, written out).
 QString firstCharacter(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    return text.left(text[0].isHighSurrogate() && text.size() > 1 ? 2 : 1);
+    const QString first = text.left(text[0].isHighSurrogate() && text.size() > 1 ? 2 : 1);
+    const std::pair<char32_t, const char *> latin[] = {{0x06F0, "0"}, {0x06F5, "5"}, {0x06F9, "9"},
+                                                       {0x0660, "0"}, {0x0665, "5"}, {0x0666, "6"}};
+    for (const auto &[digit, as] : latin) {
+        if (first == QString::fromUcs4(&digit, 1))
+            return QString::fromLatin1(as);
+    }
+    return first;
 }
 
 QString fromCodePoints(std::initializer_list<char32_t> points)
