@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QThreadPool>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -272,6 +273,16 @@ void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     board_.paint(painter, event->rect());
+    if (!warmedUp_) {
+        warmedUp_ = true;
+        // Once the first pixels are out, while the player reads and types: what the first turn
+        // would otherwise pay once, the board font's first use and the start of Qt's thread
+        // pool, which its image work uses.
+        QTimer::singleShot(0, this, [this] {
+            board_.warmUp();
+            QThreadPool::globalInstance()->start([] {});
+        });
+    }
 }
 
 QString Form1::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
@@ -341,7 +352,7 @@ void Form1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Ready before the first paint, so that showing the window waits for nothing.
-    board_.image();
+    board_.prepare();
 }
 
 } // namespace window
