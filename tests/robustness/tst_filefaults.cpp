@@ -236,6 +236,8 @@ struct SandboxedGame
         writeFile(root.filePath(QStringLiteral("sibling/score.dat")), "sibling");
         form = std::make_unique<window::Form1>(dialogs, drawing(code), folder,
                                                values::Locale::period());
+        // The claim thread is done before a test arranges its fault, however late it runs.
+        form->game().folder();
         dialogs.outOfAnswers = [this] { form->requestClose(); };
     }
 
