@@ -34,6 +34,9 @@ double nowMs()
 // Drops the damage so far, after the window has been quiet for `quietMs`.
 void settle(double quietMs)
 {
+    // A damage that has reported once reports again only once subtracted.
+    XDamageSubtract(dpy, damage, None, None);
+    XFlush(dpy);
     double last = nowMs();
     while (nowMs() - last < quietMs) {
         pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
@@ -54,6 +57,12 @@ void settle(double quietMs)
 double press(const char *keysym)
 {
     const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysym));
+    XDamageSubtract(dpy, damage, None, None);
+    XSync(dpy, False);
+    while (XPending(dpy)) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+    }
     const double start = nowMs();
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
     XTestFakeKeyEvent(dpy, code, False, CurrentTime);
