@@ -16,7 +16,8 @@ build=$top/build-bench
 cmake -S . -B "$build" -G Ninja -DVARNOK_BENCH=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel >/dev/null
-game=$build/src/varnok
+# GAME measures another build of the game against the same floor (say, the tree before a change).
+game=${GAME:-$build/src/varnok}
 floor=$build/bench/bench_floor
 
 work=$(mktemp -d)

@@ -4,9 +4,12 @@
 
 #include <QPainter>
 #include <QPalette>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <algorithm>
+#include <latch>
+#include <memory>
 
 namespace window {
 
@@ -123,14 +126,26 @@ void Board::warmUp()
     const QFontMetricsF &m = metrics();
     // The glyph cache is kept per scale: drawn at the surface's, the first turn finds it full.
     const qreal ratio = bare_.devicePixelRatio();
-    QImage scratch((QSizeF(m.horizontalAdvance(QStringLiteral("0123456789")), m.height()) * ratio)
-                       .toSize()
-                       .expandedTo(QSize(1, 1)),
+    const QString digits = QStringLiteral("0123456789");
+    QImage scratch((QSizeF(m.horizontalAdvance(digits), m.height()) * ratio).toSize(),
                    QImage::Format_RGB32);
     scratch.setDevicePixelRatio(ratio);
     QPainter painter(&scratch);
     painter.setFont(font_);
-    painter.drawText(QPointF(0, m.ascent()), QStringLiteral("0123456789"));
+    painter.drawText(QPointF(0, m.ascent()), digits);
+    painter.end();
+
+    // Qt's raster engine splits drawing of 96 lines and more over its thread pool, in segments
+    // of 64; the first repaint of more than a rectangle (a turn's) would start those threads.
+    // Started here, each with a task of its own, and kept: idle, they only wait.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    const int segments =
+        std::min(int((design::windowHeight * ratio + 32) / 64), pool->maxThreadCount());
+    // Each task holds its thread until all have one, so that none is shared.
+    auto all = std::make_shared<std::latch>(segments);
+    for (int i = 0; i < segments; ++i)
+        pool->start([all] { all->arrive_and_wait(); });
 }
 
 void Board::paintEntries(QPainter &painter, const QRect &area)

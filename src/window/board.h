@@ -71,8 +71,8 @@ public:
     void paint(QPainter &painter, const QRect &area);
     // Makes the picture for the surface's scale, if it is not made yet.
     void prepare();
-    // Does once what the first print would otherwise pay for: the font's metrics and its
-    // glyphs, drawn where nobody sees them.
+    // Does once what the first turn would otherwise pay for: the font's metrics and its glyphs,
+    // drawn where nobody sees them, and the threads Qt's raster engine draws the picture with.
     void warmUp();
 
 signals:

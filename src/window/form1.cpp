@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
-#include <QThreadPool>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -276,11 +275,9 @@ void Form1::paintEvent(QPaintEvent *event)
     if (!warmedUp_) {
         warmedUp_ = true;
         // Once the first pixels are out, while the player reads and types: what the first turn
-        // would otherwise pay once, the board font's first use and the start of Qt's thread
-        // pool, which its image work uses.
+        // would otherwise pay once.
         QTimer::singleShot(0, this, [this] {
             board_.warmUp();
-            QThreadPool::globalInstance()->start([] {});
         });
     }
 }
