@@ -12,28 +12,46 @@ namespace game::added {
 
 // The report of a file fault the game cannot go on from: the file, then the reason. The path
 // is isolated as left-to-right text, or its leading slash would show at its right end.
-inline const QString fileErrorReport =
-    QStringLiteral("خطا در کار با فايل بازي:\n%1\n\n%2\n\nبازي بسته مي شود.");
+inline QString fileErrorReport()
+{
+    return QStringLiteral("خطا در کار با فايل بازي:\n%1\n\n%2\n\nبازي بسته مي شود.");
+}
 // The report when the game's folder cannot be made: the folder, then the reason.
-inline const QString folderErrorReport =
-    QStringLiteral("پوشه بازي ساخته نشد:\n%1\n\n%2\n\nبازي بسته مي شود.");
+inline QString folderErrorReport()
+{
+    return QStringLiteral("پوشه بازي ساخته نشد:\n%1\n\n%2\n\nبازي بسته مي شود.");
+}
 // The report when no folder can be named for the game's files: neither XDG_CACHE_HOME nor HOME
 // gives a full path.
-inline const QString noHomeReport =
-    QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
+inline QString noHomeReport()
+{
+    return QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
                    "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
                    "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود.");
+}
 
 // The game's own reasons for a file fault.
-inline const QString notAFileReason =
-    QStringLiteral("اينجا فايل معمولي نيست (مثلا لوله يا دستگاه است)؛ بازي از آن نمي خواند و "
+inline QString notAFileReason()
+{
+    return QStringLiteral("اينجا فايل معمولي نيست (مثلا لوله يا دستگاه است)؛ بازي از آن نمي خواند و "
                    "در آن نمي نويسد.");
-inline const QString linkReason =
-    QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و نه مي نويسد.");
-inline const QString malformedReason =
-    QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را نوشته باشد.");
-inline const QString stillOpenReason = QStringLiteral("فايل هنوز باز است.");
-inline const QString notOpenReason = QStringLiteral("فايل براي خواندن باز نيست.");
+}
+inline QString linkReason()
+{
+    return QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و نه مي نويسد.");
+}
+inline QString malformedReason()
+{
+    return QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را نوشته باشد.");
+}
+inline QString stillOpenReason()
+{
+    return QStringLiteral("فايل هنوز باز است.");
+}
+inline QString notOpenReason()
+{
+    return QStringLiteral("فايل براي خواندن باز نيست.");
+}
 
 // The system's reasons, by errno, as the report gives them; a reason not here is shown as the
 // system words it.
@@ -42,62 +60,114 @@ struct SystemReason
     int error;
     QString text;
 };
-inline const std::array<SystemReason, 22> systemReasons = {{
-    {EPERM, QStringLiteral("اين کار مجاز نيست.")},
-    {ENOENT, QStringLiteral("چنين فايل يا پوشه اي نيست.")},
-    {EIO, QStringLiteral("خطاي ورودي و خروجي دستگاه.")},
-    {ENXIO, QStringLiteral("چنين دستگاه يا نشاني نيست.")},
-    {ENOMEM, QStringLiteral("حافظه کافي نيست.")},
-    {EACCES, QStringLiteral("اجازه دسترسي نيست.")},
-    {EBUSY, QStringLiteral("در دست برنامه ديگري است.")},
-    {EEXIST, QStringLiteral("از پيش وجود دارد.")},
-    {ENODEV, QStringLiteral("چنين دستگاهي نيست.")},
-    {ENOTDIR, QStringLiteral("بخشي از اين مسير پوشه نيست.")},
-    {EISDIR, QStringLiteral("اين يک پوشه است، نه فايل.")},
-    {EINVAL, QStringLiteral("درخواست نادرست است.")},
-    {ENFILE, QStringLiteral("سيستم فايل هاي باز بيش از اندازه دارد.")},
-    {EMFILE, QStringLiteral("بازي فايل هاي باز بيش از اندازه دارد.")},
-    {EFBIG, QStringLiteral("فايل بيش از اندازه بزرگ است.")},
-    {ENOSPC, QStringLiteral("جاي خالي روي ديسک نمانده است.")},
-    {EROFS, QStringLiteral("سيستم فايل فقط خواندني است.")},
-    {ENAMETOOLONG, QStringLiteral("نام فايل بيش از اندازه بلند است.")},
-    {ELOOP, QStringLiteral("پيوندهاي نمادين اين مسير بيش از اندازه تو در تو است.")},
-    {EDQUOT, QStringLiteral("سهميه ديسک شما پر شده است.")},
-    {ETXTBSY, QStringLiteral("فايل در دست برنامه ديگري است.")},
-    {ESTALE, QStringLiteral("فايل روي سيستم فايل شبکه ديگر در دسترس نيست.")},
-}};
+inline const std::array<SystemReason, 22> &systemReasons()
+{
+    static const std::array<SystemReason, 22> value = {{
+        {EPERM, QStringLiteral("اين کار مجاز نيست.")},
+        {ENOENT, QStringLiteral("چنين فايل يا پوشه اي نيست.")},
+        {EIO, QStringLiteral("خطاي ورودي و خروجي دستگاه.")},
+        {ENXIO, QStringLiteral("چنين دستگاه يا نشاني نيست.")},
+        {ENOMEM, QStringLiteral("حافظه کافي نيست.")},
+        {EACCES, QStringLiteral("اجازه دسترسي نيست.")},
+        {EBUSY, QStringLiteral("در دست برنامه ديگري است.")},
+        {EEXIST, QStringLiteral("از پيش وجود دارد.")},
+        {ENODEV, QStringLiteral("چنين دستگاهي نيست.")},
+        {ENOTDIR, QStringLiteral("بخشي از اين مسير پوشه نيست.")},
+        {EISDIR, QStringLiteral("اين يک پوشه است، نه فايل.")},
+        {EINVAL, QStringLiteral("درخواست نادرست است.")},
+        {ENFILE, QStringLiteral("سيستم فايل هاي باز بيش از اندازه دارد.")},
+        {EMFILE, QStringLiteral("بازي فايل هاي باز بيش از اندازه دارد.")},
+        {EFBIG, QStringLiteral("فايل بيش از اندازه بزرگ است.")},
+        {ENOSPC, QStringLiteral("جاي خالي روي ديسک نمانده است.")},
+        {EROFS, QStringLiteral("سيستم فايل فقط خواندني است.")},
+        {ENAMETOOLONG, QStringLiteral("نام فايل بيش از اندازه بلند است.")},
+        {ELOOP, QStringLiteral("پيوندهاي نمادين اين مسير بيش از اندازه تو در تو است.")},
+        {EDQUOT, QStringLiteral("سهميه ديسک شما پر شده است.")},
+        {ETXTBSY, QStringLiteral("فايل در دست برنامه ديگري است.")},
+        {ESTALE, QStringLiteral("فايل روي سيستم فايل شبکه ديگر در دسترس نيست.")},
+    }};
+    return value;
+}
 
 // The boxes' accessible names: "خانه" and the box's ordinal, Text1 first.
-inline const QString boxName = QStringLiteral("خانه %1");
-inline const std::array<QString, 10> boxOrdinals = {
-    QStringLiteral("اول"),  QStringLiteral("دوم"), QStringLiteral("سوم"),  QStringLiteral("چهارم"),
-    QStringLiteral("پنجم"), QStringLiteral("ششم"), QStringLiteral("هفتم"), QStringLiteral("هشتم"),
-    QStringLiteral("نهم"),  QStringLiteral("دهم")};
+inline QString boxName()
+{
+    return QStringLiteral("خانه %1");
+}
+inline const std::array<QString, 10> &boxOrdinals()
+{
+    static const std::array<QString, 10> value = {
+        QStringLiteral("اول"),  QStringLiteral("دوم"), QStringLiteral("سوم"),  QStringLiteral("چهارم"),
+        QStringLiteral("پنجم"), QStringLiteral("ششم"), QStringLiteral("هفتم"), QStringLiteral("هشتم"),
+        QStringLiteral("نهم"),  QStringLiteral("دهم")};
+    return value;
+}
 // %1 is the box's number, 1 to 10.
-inline const QString boxDescription = QStringLiteral("رقم %1 از ده رقم رمز؛ يک رقم از 0 تا 8");
-inline const QString buttonDescription = QStringLiteral("حدس نوشته شده در ده خانه را بفرست");
+inline QString boxDescription()
+{
+    return QStringLiteral("رقم %1 از ده رقم رمز؛ يک رقم از 0 تا 8");
+}
+inline QString buttonDescription()
+{
+    return QStringLiteral("حدس نوشته شده در ده خانه را بفرست");
+}
 
 // The dialogs' buttons, as Qt's own Persian translation words them, so that they read the same
 // whether or not that translation is installed.
-inline const QString okButton = QStringLiteral("تأیید");
-inline const QString cancelButton = QStringLiteral("انصراف");
+inline QString okButton()
+{
+    return QStringLiteral("تأیید");
+}
+inline QString cancelButton()
+{
+    return QStringLiteral("انصراف");
+}
 
 // The board as a screen reader reads it: a table with one row per board row, one cell per box.
-inline const QString boardName = QStringLiteral("صفحه حدس‌ها");
-inline const QString boardDescription =
-    QStringLiteral("هر رديف يک حدس است و هر خانه رقم آن، درست يا نادرست");
+inline QString boardName()
+{
+    return QStringLiteral("صفحه حدس‌ها");
+}
+inline QString boardDescription()
+{
+    return QStringLiteral("هر رديف يک حدس است و هر خانه رقم آن، درست يا نادرست");
+}
 // %1 is the row's number, 1 at the top.
-inline const QString rowName = QStringLiteral("رديف %1");
+inline QString rowName()
+{
+    return QStringLiteral("رديف %1");
+}
 // A cell: the character printed there, or "empty", then its verdict: blue is right, red wrong.
-inline const QString cellName = QStringLiteral("%1 %2");
-inline const QString emptyCell = QStringLiteral("خالی");
-inline const QString rightCell = QStringLiteral("درست");
-inline const QString wrongCell = QStringLiteral("نادرست");
+inline QString cellName()
+{
+    return QStringLiteral("%1 %2");
+}
+inline QString emptyCell()
+{
+    return QStringLiteral("خالی");
+}
+inline QString rightCell()
+{
+    return QStringLiteral("درست");
+}
+inline QString wrongCell()
+{
+    return QStringLiteral("نادرست");
+}
 // A turn's result, put before Text1's description: the guess count caption, how many are
 // right and how many wrong, then which boxes are right.
-inline const QString turnResult = QStringLiteral("%1. %2 درست، %3 نادرست.");
-inline const QString rightBoxes = QStringLiteral(" خانه‌هاي درست: %1.");
-inline const QString listSeparator = QStringLiteral("، ");
+inline QString turnResult()
+{
+    return QStringLiteral("%1. %2 درست، %3 نادرست.");
+}
+inline QString rightBoxes()
+{
+    return QStringLiteral(" خانه‌هاي درست: %1.");
+}
+inline QString listSeparator()
+{
+    return QStringLiteral("، ");
+}
 
 // Printed when there is no display to open the window on.
 inline const char *const noDisplay =
@@ -106,7 +176,9 @@ inline const char *const noDisplay =
 
 // The command line: what --help, --version and a wrong argument print. %1 is the version, or the
 // argument as given.
-inline const QString usage = QStringLiteral(
+inline QString usage()
+{
+    return QStringLiteral(
     "طرز استفاده: varnok [گزينه‌هاي Qt]\n"
     "وارنوک، بازي رمزگشايي: رمز ده رقمي پنهان را پيش از پايان زمان پيدا کنيد.\n"
     "  -h, --help     نمايش اين راهنما\n"
@@ -118,24 +190,52 @@ inline const QString usage = QStringLiteral(
     "  -h, --help     print this help and exit\n"
     "  -v, --version  print the name and version and exit\n"
     "Qt's own options, such as -platform NAME, -display DISPLAY and -style STYLE, go to Qt.\n");
-inline const QString version = QStringLiteral("varnok %1\n");
-inline const QString unknownOption =
-    QStringLiteral("varnok: unknown option \"%1\"; \"varnok --help\" lists the options.\n");
-inline const QString unexpectedArgument = QStringLiteral(
+}
+inline QString version()
+{
+    return QStringLiteral("varnok %1\n");
+}
+inline QString unknownOption()
+{
+    return QStringLiteral("varnok: unknown option \"%1\"; \"varnok --help\" lists the options.\n");
+}
+inline QString unexpectedArgument()
+{
+    return QStringLiteral(
     "varnok: unexpected argument \"%1\"; the game takes options only (\"varnok --help\").\n");
-inline const QString missingValue =
-    QStringLiteral("varnok: option \"%1\" needs a value; \"varnok --help\" lists the options.\n");
+}
+inline QString missingValue()
+{
+    return QStringLiteral("varnok: option \"%1\" needs a value; \"varnok --help\" lists the options.\n");
+}
 
 // Printed instead of Qt's abort when no display could be opened. %1 lists what was asked for,
 // from the fragments below.
-inline const QString cannotOpenDisplay = QStringLiteral(
+inline QString cannotOpenDisplay()
+{
+    return QStringLiteral(
     "varnok: cannot open the game window (%1); is a desktop session running there?\n");
-inline const QString askedPlatform = QStringLiteral("platform \"%1\"");
-inline const QString askedDisplayOption = QStringLiteral("-display \"%1\"");
-inline const QString askedVariable = QStringLiteral("%1=\"%2\"");
-inline const QString unsetVariable = QStringLiteral("%1 unset");
-inline const QString noWaylandSupport =
-    QStringLiteral("varnok: cannot open the game window on Wayland: Qt's Wayland support (Debian's "
+}
+inline QString askedPlatform()
+{
+    return QStringLiteral("platform \"%1\"");
+}
+inline QString askedDisplayOption()
+{
+    return QStringLiteral("-display \"%1\"");
+}
+inline QString askedVariable()
+{
+    return QStringLiteral("%1=\"%2\"");
+}
+inline QString unsetVariable()
+{
+    return QStringLiteral("%1 unset");
+}
+inline QString noWaylandSupport()
+{
+    return QStringLiteral("varnok: cannot open the game window on Wayland: Qt's Wayland support (Debian's "
                    "qt6-wayland) is not installed.\n");
+}
 
 } // namespace game::added

@@ -143,10 +143,10 @@ QString turnResult(const BoardRow &row, const QString &count)
             ++wrong;
         }
     }
-    QString result = game::added::turnResult.arg(count.simplified(), QString::number(right),
+    QString result = game::added::turnResult().arg(count.simplified(), QString::number(right),
                                                  QString::number(wrong));
     if (!places.isEmpty())
-        result += game::added::rightBoxes.arg(places.join(game::added::listSeparator));
+        result += game::added::rightBoxes().arg(places.join(game::added::listSeparator()));
     return result;
 }
 

@@ -61,7 +61,7 @@ public:
     {
         setLayoutDirection(Qt::RightToLeft);
         setTextFormat(Qt::PlainText);
-        button(QMessageBox::Ok)->setText(game::added::okButton);
+        button(QMessageBox::Ok)->setText(game::added::okButton());
     }
 
     void drawText(Span name, QWidget *parent)
@@ -137,8 +137,8 @@ QString QtDialogs::inputBox(QWidget *parent, const QString &prompt, const QStrin
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
-    dialog.setOkButtonText(game::added::okButton);
-    dialog.setCancelButtonText(game::added::cancelButton);
+    dialog.setOkButtonText(game::added::okButton());
+    dialog.setCancelButtonText(game::added::cancelButton());
     if (auto *label = dialog.findChild<QLabel *>())
         drawRightToLeft(dialog, *label, {}, parent);
     open_ = &dialog;
