@@ -5,52 +5,75 @@
 #include <array>
 #include <cerrno>
 
-// Texts the game did not have on Windows: what this port added for the desktop (file faults,
-// accessibility, the command line). The game's own texts stay apart, in game/texts.h, so that
-// they can be checked against the original code point for code point.
+// Texts we added for the desktop (file faults, accessibility, the command line), in Persian
+// spelling (Yeh U+06CC, Keheh U+06A9). The game's own texts stay apart, in game/texts.h, code
+// point for code point as the game has always had them.
 namespace game::added {
 
 // The report of a file fault the game cannot go on from: the file, then the reason. The path
 // is isolated as left-to-right text, or its leading slash would show at its right end.
 inline QString fileErrorReport()
 {
-    return QStringLiteral("خطا در کار با فايل بازي:\n%1\n\n%2\n\nبازي بسته مي شود.");
+    return QStringLiteral("خطا در کار با فایل بازی:\n%1\n\n%2\n\nبازی بسته می شود.");
 }
 // The report when the game's folder cannot be made: the folder, then the reason.
 inline QString folderErrorReport()
 {
-    return QStringLiteral("پوشه بازي ساخته نشد:\n%1\n\n%2\n\nبازي بسته مي شود.");
+    return QStringLiteral("پوشه بازی ساخته نشد:\n%1\n\n%2\n\nبازی بسته می شود.");
 }
 // The report when no folder can be named for the game's files: neither XDG_CACHE_HOME nor HOME
 // gives a full path.
 inline QString noHomeReport()
 {
-    return QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
-                   "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
-                   "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود.");
+    return QStringLiteral("پوشه بازی ساخته نشد: پوشه خانه شما پیدا نشد.\n\n"
+                   "متغیر HOME باید مسیر کامل پوشه خانه شما باشد، "
+                   "یا XDG_CACHE_HOME مسیر کامل یک پوشه.\n\nبازی بسته می شود.");
 }
 
 // The game's own reasons for a file fault.
 inline QString notAFileReason()
 {
-    return QStringLiteral("اينجا فايل معمولي نيست (مثلا لوله يا دستگاه است)؛ بازي از آن نمي خواند و "
-                   "در آن نمي نويسد.");
+    return QStringLiteral("اینجا فایل معمولی نیست (مثلا لوله یا دستگاه است)؛ بازی از آن نمی خواند و "
+                   "در آن نمی نویسد.");
 }
 inline QString linkReason()
 {
-    return QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و نه مي نويسد.");
+    return QStringLiteral("اینجا یک پیوند نمادین است؛ بازی از راه پیوند نه می خواند و نه می نویسد.");
 }
 inline QString malformedReason()
 {
-    return QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را نوشته باشد.");
+    return QStringLiteral("در فایل سطری هست که بازی نمی توانسته آن را نوشته باشد.");
 }
 inline QString stillOpenReason()
 {
-    return QStringLiteral("فايل هنوز باز است.");
+    return QStringLiteral("فایل هنوز باز است.");
 }
 inline QString notOpenReason()
 {
-    return QStringLiteral("فايل براي خواندن باز نيست.");
+    return QStringLiteral("فایل برای خواندن باز نیست.");
+}
+// Reasons added with the folder's hold on its files, in Persian spelling.
+inline QString hardLinkReason()
+{
+    return QStringLiteral(
+    "این فایل نام دیگری هم دارد (پیوند سخت)؛ بازی در آن نمی‌نویسد، تا فایلی جای دیگر تغییر نکند.");
+}
+inline QString lostRecordsReason()
+{
+    return QStringLiteral(
+    "حدس‌هایی که بازی در این فایل نوشته بود دیگر در آن نیست؛ برنامه دیگری آن را خالی یا کوتاه "
+    "کرده است.");
+}
+inline QString folderLostReason()
+{
+    return QStringLiteral(
+    "پوشه بازی پاک یا با پوشه دیگری جابه‌جا شده است و حدس‌هایی که بازی در آن نوشته بود دیگر در "
+    "دسترس نیست.");
+}
+inline QString notYoursReason()
+{
+    return QStringLiteral(
+    "این پوشه از آنِ شما نیست یا دیگران هم می‌توانند در آن بنویسند؛ بازی در آن کار نمی‌کند.");
 }
 
 // The system's reasons, by errno, as the report gives them; a reason not here is shown as the
@@ -63,28 +86,28 @@ struct SystemReason
 inline const std::array<SystemReason, 22> &systemReasons()
 {
     static const std::array<SystemReason, 22> value = {{
-        {EPERM, QStringLiteral("اين کار مجاز نيست.")},
-        {ENOENT, QStringLiteral("چنين فايل يا پوشه اي نيست.")},
-        {EIO, QStringLiteral("خطاي ورودي و خروجي دستگاه.")},
-        {ENXIO, QStringLiteral("چنين دستگاه يا نشاني نيست.")},
-        {ENOMEM, QStringLiteral("حافظه کافي نيست.")},
-        {EACCES, QStringLiteral("اجازه دسترسي نيست.")},
-        {EBUSY, QStringLiteral("در دست برنامه ديگري است.")},
-        {EEXIST, QStringLiteral("از پيش وجود دارد.")},
-        {ENODEV, QStringLiteral("چنين دستگاهي نيست.")},
-        {ENOTDIR, QStringLiteral("بخشي از اين مسير پوشه نيست.")},
-        {EISDIR, QStringLiteral("اين يک پوشه است، نه فايل.")},
+        {EPERM, QStringLiteral("این کار مجاز نیست.")},
+        {ENOENT, QStringLiteral("چنین فایل یا پوشه ای نیست.")},
+        {EIO, QStringLiteral("خطای ورودی و خروجی دستگاه.")},
+        {ENXIO, QStringLiteral("چنین دستگاه یا نشانی نیست.")},
+        {ENOMEM, QStringLiteral("حافظه کافی نیست.")},
+        {EACCES, QStringLiteral("اجازه دسترسی نیست.")},
+        {EBUSY, QStringLiteral("در دست برنامه دیگری است.")},
+        {EEXIST, QStringLiteral("از پیش وجود دارد.")},
+        {ENODEV, QStringLiteral("چنین دستگاهی نیست.")},
+        {ENOTDIR, QStringLiteral("بخشی از این مسیر پوشه نیست.")},
+        {EISDIR, QStringLiteral("این یک پوشه است، نه فایل.")},
         {EINVAL, QStringLiteral("درخواست نادرست است.")},
-        {ENFILE, QStringLiteral("سيستم فايل هاي باز بيش از اندازه دارد.")},
-        {EMFILE, QStringLiteral("بازي فايل هاي باز بيش از اندازه دارد.")},
-        {EFBIG, QStringLiteral("فايل بيش از اندازه بزرگ است.")},
-        {ENOSPC, QStringLiteral("جاي خالي روي ديسک نمانده است.")},
-        {EROFS, QStringLiteral("سيستم فايل فقط خواندني است.")},
-        {ENAMETOOLONG, QStringLiteral("نام فايل بيش از اندازه بلند است.")},
-        {ELOOP, QStringLiteral("پيوندهاي نمادين اين مسير بيش از اندازه تو در تو است.")},
-        {EDQUOT, QStringLiteral("سهميه ديسک شما پر شده است.")},
-        {ETXTBSY, QStringLiteral("فايل در دست برنامه ديگري است.")},
-        {ESTALE, QStringLiteral("فايل روي سيستم فايل شبکه ديگر در دسترس نيست.")},
+        {ENFILE, QStringLiteral("سیستم فایل های باز بیش از اندازه دارد.")},
+        {EMFILE, QStringLiteral("بازی فایل های باز بیش از اندازه دارد.")},
+        {EFBIG, QStringLiteral("فایل بیش از اندازه بزرگ است.")},
+        {ENOSPC, QStringLiteral("جای خالی روی دیسک نمانده است.")},
+        {EROFS, QStringLiteral("سیستم فایل فقط خواندنی است.")},
+        {ENAMETOOLONG, QStringLiteral("نام فایل بیش از اندازه بلند است.")},
+        {ELOOP, QStringLiteral("پیوندهای نمادین این مسیر بیش از اندازه تو در تو است.")},
+        {EDQUOT, QStringLiteral("سهمیه دیسک شما پر شده است.")},
+        {ETXTBSY, QStringLiteral("فایل در دست برنامه دیگری است.")},
+        {ESTALE, QStringLiteral("فایل روی سیستم فایل شبکه دیگر در دسترس نیست.")},
     }};
     return value;
 }
@@ -105,7 +128,7 @@ inline const std::array<QString, 10> &boxOrdinals()
 // %1 is the box's number, 1 to 10.
 inline QString boxDescription()
 {
-    return QStringLiteral("رقم %1 از ده رقم رمز؛ يک رقم از 0 تا 8");
+    return QStringLiteral("رقم %1 از ده رقم رمز؛ یک رقم از 0 تا 8");
 }
 inline QString buttonDescription()
 {
@@ -130,12 +153,12 @@ inline QString boardName()
 }
 inline QString boardDescription()
 {
-    return QStringLiteral("هر رديف يک حدس است و هر خانه رقم آن، درست يا نادرست");
+    return QStringLiteral("هر ردیف یک حدس است و هر خانه رقم آن، درست یا نادرست");
 }
 // %1 is the row's number, 1 at the top.
 inline QString rowName()
 {
-    return QStringLiteral("رديف %1");
+    return QStringLiteral("ردیف %1");
 }
 // A cell: the character printed there, or "empty", then its verdict: blue is right, red wrong.
 inline QString cellName()
@@ -154,15 +177,25 @@ inline QString wrongCell()
 {
     return QStringLiteral("نادرست");
 }
-// A turn's result, put before Text1's description: the guess count caption, how many are
-// right and how many wrong, then which boxes are right.
+// What the window announces, without colons (a screen reader reads a colon out by name):
+// a turn's result, the guess count, how many are right and how many wrong, then which boxes
+// are right; the ninth guess also says that the board was full and started afresh.
 inline QString turnResult()
 {
-    return QStringLiteral("%1. %2 درست، %3 نادرست.");
+    return QStringLiteral("حدس %1. %2 درست، %3 نادرست.");
 }
 inline QString rightBoxes()
 {
-    return QStringLiteral(" خانه‌هاي درست: %1.");
+    return QStringLiteral(" خانه‌های درست %1.");
+}
+inline QString boardStartedAfresh()
+{
+    return QStringLiteral(" صفحه پر بود و از نو آغاز شد.");
+}
+// %1 is the number of seconds left.
+inline QString secondsLeft()
+{
+    return QStringLiteral("%1 ثانیه مانده است.");
 }
 inline QString listSeparator()
 {
@@ -179,10 +212,10 @@ inline const char *const noDisplay =
 inline QString usage()
 {
     return QStringLiteral(
-    "طرز استفاده: varnok [گزينه‌هاي Qt]\n"
-    "وارنوک، بازي رمزگشايي: رمز ده رقمي پنهان را پيش از پايان زمان پيدا کنيد.\n"
-    "  -h, --help     نمايش اين راهنما\n"
-    "  -v, --version  نمايش نام و نسخه بازي\n"
+    "طرز استفاده: varnok [گزینه‌های Qt]\n"
+    "وارنوک، بازی رمزگشایی: رمز ده رقمی پنهان را پیش از پایان زمان پیدا کنید.\n"
+    "  -h, --help     نمایش این راهنما\n"
+    "  -v, --version  نمایش نام و نسخه بازی\n"
     "\n"
     "Usage: varnok [QT-OPTION...]\n"
     "Varnok, a Persian code-breaking game: find the hidden ten-digit code before the time runs "

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,11 +47,13 @@ QString boardOf(const QStringList &guesses, const QString &code)
 
 qint64 lockOwner(const QString &folder)
 {
-    qint64 pid = -1;
-    QString host;
-    QString app;
-    QLockFile lock(folder + QStringLiteral("/owner.lock"));
-    return lock.getLockInfo(&pid, &host, &app) ? pid : -1;
+    // The lock file names its holder on its first line.
+    QFile lock(folder + QStringLiteral("/owner.lock"));
+    if (!lock.open(QIODevice::ReadOnly))
+        return -1;
+    bool number = false;
+    const qint64 pid = lock.readLine().trimmed().toLongLong(&number);
+    return number ? pid : -1;
 }
 
 QStringList namesIn(const QString &folder)
