@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# bench.sh: builds the benchmarks in build-bench, runs them on a private Xvfb display and
-# prints one table. Set from the environment: RUNS (start-ups per program and platform, 30),
-# MEM_RUNS (driven games per program and scale, 5), IDLE_SECONDS (10), and for the turn benchmarks REPETITIONS (5)
-# and MIN_TIME (0.5 s, for those without a fixed iteration count).
+# bench.sh: builds the benchmarks in build-bench, runs them on a private Xvfb display (and a
+# Weston nested in it, for Wayland) and prints one table, the game against the bare Qt window
+# of bench/floorwindow.h. Set from the environment: RUNS (start-ups per program and platform,
+# 30), MEM_RUNS (driven games per program and scale, 5), IDLE_SECONDS (10), for the turn
+# benchmarks REPETITIONS (5) and MIN_TIME (0.5 s, for those without a fixed iteration count),
+# and GAME (another build of the game to measure against the same floor). About eight minutes;
+# on a shared machine, `taskset -c LIST bash scripts/bench.sh` keeps it off busy cores.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
