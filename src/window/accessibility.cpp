@@ -434,7 +434,7 @@ public:
     // Named as the game's dialogs are; the title stays the desktop's.
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name ? game::texts::title : QAccessibleWidget::text(t);
+        return t == QAccessible::Name ? game::texts::title() : QAccessibleWidget::text(t);
     }
     int childCount() const override { return int(shown().size()); }
     QAccessibleInterface *child(int index) const override
@@ -517,11 +517,11 @@ QString turnResult(const game::BoardRow &row, const QString &count, bool started
         }
     }
     QString result =
-        game::added::turnResult.arg(count, QString::number(right), QString::number(wrong));
+        game::added::turnResult().arg(count, QString::number(right), QString::number(wrong));
     if (!places.isEmpty())
-        result += game::added::rightBoxes.arg(places.join(game::added::listSeparator));
+        result += game::added::rightBoxes().arg(places.join(game::added::listSeparator()));
     if (startedAfresh)
-        result += game::added::boardStartedAfresh;
+        result += game::added::boardStartedAfresh();
     return result;
 }
 
@@ -548,7 +548,7 @@ void Announcer::announce(const QString &text)
 void Announcer::fewSecondsLeft(int seconds)
 {
     if (listening().now())
-        announce(game::added::secondsLeft.arg(seconds));
+        announce(game::added::secondsLeft().arg(seconds));
 }
 
 void Announcer::turnPlayed(const game::TurnResult &turn)

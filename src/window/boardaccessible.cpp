@@ -78,9 +78,9 @@ private:
 
 QString cellName(const game::BoardCell &cell)
 {
-    const QString shown = cell.text.isEmpty() ? game::added::emptyCell : cell.text;
-    return game::added::cellName.arg(shown,
-                                     cell.right ? game::added::rightCell : game::added::wrongCell);
+    const QString shown = cell.text.isEmpty() ? game::added::emptyCell() : cell.text;
+    return game::added::cellName().arg(shown,
+                                     cell.right ? game::added::rightCell() : game::added::wrongCell());
 }
 
 BoardTable::BoardTable(Board *board, const game::BoardModel &model)
@@ -181,9 +181,9 @@ QString BoardTable::text(QAccessible::Text t) const
 {
     switch (t) {
     case QAccessible::Name:
-        return game::added::boardName;
+        return game::added::boardName();
     case QAccessible::Description:
-        return game::added::boardDescription;
+        return game::added::boardDescription();
     default:
         return QString();
     }
@@ -225,14 +225,14 @@ QString BoardTable::columnDescription(int column) const
 {
     if (column < 0 || column >= columnCount())
         return QString();
-    return game::added::boxName.arg(game::added::boxOrdinals[std::size_t(column)]);
+    return game::added::boxName().arg(game::added::boxOrdinals()[std::size_t(column)]);
 }
 
 QString BoardTable::rowDescription(int row) const
 {
     if (row < 0 || row >= rowCount())
         return QString();
-    return game::added::rowName.arg(row + 1);
+    return game::added::rowName().arg(row + 1);
 }
 
 int BoardTable::rowCount() const

@@ -71,14 +71,14 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::Fold
         p.setColor(QPalette::Base, highlight);
         p.setColor(QPalette::Text, Qt::black);
         box->setPalette(p);
-        box->setAccessibleName(game::added::boxName.arg(game::added::boxOrdinals[i]));
-        box->setAccessibleDescription(game::added::boxDescription.arg(i + 1));
+        box->setAccessibleName(game::added::boxName().arg(game::added::boxOrdinals()[i]));
+        box->setAccessibleDescription(game::added::boxDescription().arg(i + 1));
         connect(box, &QLineEdit::textChanged, this, [this, i] { game_->boxChanged(i); });
         connect(box, &QLineEdit::returnPressed, this, [this] { command1_->click(); });
         boxes_[i] = box;
     }
 
-    command1_ = new QPushButton(game::texts::guessButton, this);
+    command1_ = new QPushButton(game::texts::guessButton(), this);
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setGeometry(pxRect(design::command1));
     command1_->setFont(boxFont);
@@ -86,12 +86,12 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::Fold
     // by their returnPressed.
     command1_->setDefault(true);
     command1_->setAutoDefault(true);
-    command1_->setAccessibleName(game::texts::guessButton);
-    command1_->setAccessibleDescription(game::added::buttonDescription);
+    command1_->setAccessibleName(game::texts::guessButton());
+    command1_->setAccessibleDescription(game::added::buttonDescription());
     connect(command1_, &QPushButton::clicked, this, [this] { game_->guessTurn(); });
 
-    const QString captions[3] = {game::texts::playerNameDesign, game::texts::guessCountDesign,
-                                 game::texts::timeLeftDesign};
+    const QString captions[3] = {game::texts::playerNameDesign(), game::texts::guessCountDesign(),
+                                 game::texts::timeLeftDesign()};
     const QFont labelFont = fontOf(design::labelFont);
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(captions[i], this);
@@ -258,6 +258,14 @@ void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     board_.paint(painter, event->rect());
+    if (!warmedUp_) {
+        warmedUp_ = true;
+        // Once the first pixels are out, while the player reads and types: what the first turn
+        // would otherwise pay once.
+        QTimer::singleShot(0, this, [this] {
+            board_.warmUp();
+        });
+    }
 }
 
 QString Form1::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
@@ -291,7 +299,7 @@ void Form1::fail(const QString &report)
 {
     failed_ = true;
     timer1_->stop();
-    dialogs_.errorBox(isVisible() ? this : nullptr, report, game::texts::title);
+    dialogs_.errorBox(isVisible() ? this : nullptr, report, game::texts::title());
     close();
     QCoreApplication::exit(1);
 }
@@ -336,7 +344,7 @@ void Form1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Ready before the first paint, so that showing the window waits for nothing.
-    board_.image();
+    board_.prepare();
 }
 
 } // namespace window

@@ -29,26 +29,26 @@ void DialogsTest::buttonsArePersianWithoutQtsTranslation()
             seen << b->text();
     };
     whenShown(buttonsOf);
-    dialogs.messageBox(nullptr, game::texts::timeUp, {}, game::Icon::Exclamation,
-                       game::texts::title);
-    QCOMPARE(seen, QStringList{game::added::okButton});
-    QCOMPARE(game::added::okButton, QStringLiteral("تأیید"));
+    dialogs.messageBox(nullptr, game::texts::timeUp(), {}, game::Icon::Exclamation,
+                       game::texts::title());
+    QCOMPARE(seen, QStringList{game::added::okButton()});
+    QCOMPARE(game::added::okButton(), QStringLiteral("تأیید"));
 
     seen.clear();
     whenShown(buttonsOf);
-    dialogs.errorBox(nullptr, QStringLiteral("خطا"), game::texts::title);
-    QCOMPARE(seen, QStringList{game::added::okButton});
+    dialogs.errorBox(nullptr, QStringLiteral("خطا"), game::texts::title());
+    QCOMPARE(seen, QStringList{game::added::okButton()});
 
     seen.clear();
     QString answer;
     whenShown(buttonsOf);
-    answer = dialogs.inputBox(nullptr, game::texts::namePrompt, game::texts::title,
+    answer = dialogs.inputBox(nullptr, game::texts::namePrompt(), game::texts::title(),
                               QStringLiteral("Ali"));
     seen.sort();
-    QStringList expected{game::added::okButton, game::added::cancelButton};
+    QStringList expected{game::added::okButton(), game::added::cancelButton()};
     expected.sort();
     QCOMPARE(seen, expected);
-    QCOMPARE(game::added::cancelButton, QStringLiteral("انصراف"));
+    QCOMPARE(game::added::cancelButton(), QStringLiteral("انصراف"));
     QCOMPARE(answer, QStringLiteral("Ali"));
 }
 
