@@ -203,6 +203,13 @@ env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=$socket XDG_RUNT
 game_pid=$!
 pids+=($game_pid)
 wait_window "$title" >/dev/null
+# Sent while the game's main thread sleeps in poll (its loop waits), the signal is the loop's to
+# answer, status 0; a loop busy for more than 1.5 s would leave it to the watchdog (128 + 15).
+idle() {
+  grep -q ') S ' /proc/$game_pid/task/$game_pid/stat 2>/dev/null \
+    && grep -q poll /proc/$game_pid/task/$game_pid/wchan 2>/dev/null
+}
+until_guard idle || fail "the game's loop never waited at the name prompt: $(cat /proc/$game_pid/task/*/wchan 2>/dev/null | tr '\0' ' ')"
 kill -TERM $game_pid
 until_guard eval '! kill -0 $game_pid 2>/dev/null' \
   || fail "SIGTERM at the name prompt: the game still runs after ${guard} s (threads: $(
