@@ -18,6 +18,7 @@ private slots:
     void termEndsARunningGameWithStatusZero();
     void aHeldGameEndsOnASignalAndFreesItsFolder_data();
     void aHeldGameEndsOnASignalAndFreesItsFolder();
+    void aTeardownThatNeverReturnsStillEndsTheGame();
     void withoutADisplayTheGameSaysSoInOneLine();
 };
 
@@ -149,6 +150,33 @@ void SignalsTest::aHeldGameEndsOnASignalAndFreesItsFolder()
     game::ScratchFolder next(base, {QStringLiteral("score.dat")});
     QVERIFY(next.claim());
     QCOMPARE(next.path(), base);
+}
+
+void SignalsTest::aTeardownThatNeverReturnsStillEndsTheGame()
+{
+    // As Qt's Wayland plugin may when the application goes: the game has shut down, its
+    // scratch file is gone, and then its main thread never returns.
+    QTemporaryDir cache;
+    const QString folder = cache.filePath("varnok");
+    const QString rava = folder + "/rava.exe";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile(rava).open(QIODevice::WriteOnly));
+    QProcess game;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CACHE_HOME", cache.path());
+    env.insert("VARNOK_TEST_HOLD", "end");
+    game.setProcessEnvironment(env);
+    game.start(QStringLiteral(VARNOK_HELD_BINARY), {});
+    QVERIFY(game.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(rava), hangGuardMs);
+    QVERIFY(QFile(rava).open(QIODevice::WriteOnly));
+    QVERIFY(waitUntilIdle(game.processId()));
+    ::kill(pid_t(game.processId()), SIGTERM);
+    QVERIFY(game.waitForFinished(hangGuardMs));
+    QCOMPARE(game.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(game.exitCode(), 0);
+    QVERIFY2(!QFile::exists(rava), "shutdown ran before the teardown was held");
 }
 
 void SignalsTest::withoutADisplayTheGameSaysSoInOneLine()
