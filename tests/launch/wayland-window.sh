@@ -265,12 +265,27 @@ ok "dragged by ($dx, $dy): the compositor moved the window to ($x1, $y1)"
 point=$(free_point $x1 $y1)
 read -r gx gy <<<"$point"
 point_at $gx $gy
-xdotool click --repeat 2 --delay 80 1
+# The times (ms) of the left-button presses the compositor has sent.
+presses() {
+  dump | sed -nE 's/.*ev wl_pointer@[0-9]+\.button\([0-9]+, ([0-9]+), 272, 1\).*/\1/p'
+}
+ended() { ! kill -0 $game_pid 2>/dev/null; }
+# A double-click is two presses within Qt's interval (400 ms) by the compositor's clock; the
+# clicks are sent again only when a starved X server or compositor stamped them further apart.
 status=
-if until_guard eval '! kill -0 $game_pid 2>/dev/null'; then
-  status=0
-  wait $game_pid || status=$?
-fi
+for tries in 1 2 3; do
+  before=$(presses | wc -l)
+  xdotool click --repeat 2 --delay 80 1
+  until_guard eval '[ $(presses | wc -l) -ge $((before + 2)) ]' \
+    || fail "the double-click never reached the game: $(presses | tail -n 4 | tr '\n' ' ')"
+  read -r t1 t2 <<<"$(presses | tail -n 2 | tr '\n' ' ')"
+  if [ $((t2 - t1)) -lt 400 ]; then
+    until_guard ended && { status=0; wait $game_pid || status=$?; }
+    break
+  fi
+  echo "the clicks came $((t2 - t1)) ms apart, no double-click; sent again" >&2
+  ended && { status=0; wait $game_pid || status=$?; break; }
+done
 [ -n "$status" ] || fail "a double-click on the moved window did not close the game"
 [ "$status" -eq 0 ] || fail "the game ended with status $status: $(cat "$work/game.out")"
 [ ! -e "$cache/varnok/score.dat" ] || fail "the game ended but left $cache/varnok/score.dat"
