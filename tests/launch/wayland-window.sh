@@ -166,7 +166,17 @@ keyboard_on() {
   dump | grep -E 'ev wl_keyboard@[0-9]+\.(enter|leave)\(' | tail -n 1 \
     | grep -qE "\.enter\([0-9]+, wl_surface@$1, "
 }
+returned_since() { [ "$(returns_sent)" -gt "$1" ]; }
+# Reached the game since COUNT, or lost: the keyboard left the prompt SURFACE without it.
+reached_or_lost() { returned_since "$1" || ! keyboard_on "$2"; }
 press() { xdotool windowfocus --sync "$output" 2>/dev/null || true; xdotool "$@"; }
+# Gives Weston's X window the X focus afresh (the root first), so that Weston, as the focus comes
+# in, gives the keyboard back to its focused surface: X's focus can go astray on a busy machine.
+root=$(xdotool search --maxdepth 0 "" 2>/dev/null | head -n 1)
+refocus() {
+  [ -z "$root" ] || xdotool windowfocus --sync "$root" 2>/dev/null || true
+  xdotool windowfocus --sync "$output" 2>/dev/null || true
+}
 # Puts the pointer at X Y of the compositor's output. Weston's X11 backend follows the X pointer
 # by its motions and takes its place only as it enters Weston's window: so it leaves first.
 point_at() {
@@ -182,16 +192,21 @@ point_at() {
 answer() {
   local shown=$1 next=$2 surface sent tries
   read -r surface _ <<<"$shown"
-  until_guard keyboard_on "$surface" \
-    || fail "the prompt (surface $surface) never had the keyboard: $(grep -E '\.(enter|leave)\(' "$work/proto" | tail -n 3)"
   for tries in 1 2 3; do
+    # A Return that reached the game late has answered already.
+    [ $tries -eq 1 ] || ! find_window "$next" "$shown" || return 0
     sent=$(returns_sent)
-    press key Return
-    if until_guard test "$(returns_sent)" -gt "$sent"; then
+    xdotool windowfocus --sync "$output" 2>/dev/null || true
+    keyboard_on "$surface" || refocus
+    until_guard keyboard_on "$surface" \
+      || fail "the prompt (surface $surface) never had the keyboard: $(dump | grep -E '\.(enter|leave)\(' | tail -n 3)"
+    xdotool key Return
+    until_guard reached_or_lost "$sent" "$surface" || fail "Return neither reached the game nor was lost"
+    if returned_since "$sent"; then
       wait_window "$next" "$shown"
       return
     fi
-    echo "Return $tries never reached the game; sent again" >&2
+    echo "Return $tries was lost: the keyboard left the prompt before it came; sent again" >&2
   done
   fail "Return never reached the game in 3 tries: $(cat "$work/windows")"
 }
