@@ -7,17 +7,36 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
-#ifdef VARNOK_TEST_HOOKS
 #include <unistd.h>
 
 namespace {
 
+// Once the game has shut down, tearing Qt down may still block: Qt 6.4's Wayland plugin can wait
+// for its event thread for ever as the application goes. Nothing of the game is left to do, so
+// an end that has not come in a few seconds is made, with the game's own status.
+void endWithin(int status)
+{
+    std::thread([status] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::fflush(nullptr);
+        ::_exit(status);
+    }).detach();
+}
+
+} // namespace
+
+#ifdef VARNOK_TEST_HOOKS
+namespace {
+
 // Built into the tests' copy of the program only: VARNOK_TEST_HOLD=loop holds the main thread
 // once the folder is claimed, =claim holds the claim itself, so that a signal meets a game
-// whose event loop never runs.
+// whose event loop never runs; =end holds it after the game has ended, as a teardown that
+// never returns would.
 [[noreturn]] void holdForever()
 {
     for (;;)
@@ -68,8 +87,16 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
 #endif
-    if (!form.start())
-        return 0;
-    const int status = QApplication::exec();
-    return form.failed() ? 1 : status;
+    int status = 0;
+    if (form.start()) {
+        status = QApplication::exec();
+        if (form.failed())
+            status = 1;
+    }
+    endWithin(status);
+#ifdef VARNOK_TEST_HOOKS
+    if (hold == "end")
+        holdForever();
+#endif
+    return status;
 }

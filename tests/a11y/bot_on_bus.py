@@ -56,7 +56,7 @@ class BotOnTheBus(unittest.TestCase):
         self.assertIn(f"امتياز شما:  {50 - 3 * guesses}", text)
 
         game.keys(WIN_TITLE, "key", "Return")
-        self.assertEqual(game.process.wait(timeout=20), 0)
+        self.assertEqual(game.process.wait(timeout=busgame.HANG_GUARD_S), 0)
         print(f"won at guess {guesses}", file=sys.stderr)
 
 

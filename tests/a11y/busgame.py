@@ -30,7 +30,11 @@ def pump():
         pass
 
 
-def wait_for(what, probe, timeout=30.0):
+# A hang guard, not a measure: generous enough for the sanitizer build on two busy cores.
+HANG_GUARD_S = 90.0
+
+
+def wait_for(what, probe, timeout=HANG_GUARD_S):
     """Polls `probe` until it returns something true and returns that."""
     end = time.monotonic() + timeout
     last_error = None
@@ -94,7 +98,7 @@ class Game:
         if self.process.poll() is None:
             self.process.terminate()
         try:
-            self.process.wait(timeout=20)
+            self.process.wait(timeout=HANG_GUARD_S)
         except subprocess.TimeoutExpired:
             # A game that is stuck does not end on SIGTERM; the test has failed already.
             self.process.kill()

@@ -17,7 +17,8 @@ from busgame import NAME_PROMPT, PROMPT_TITLE, TIME_PROMPT, WINDOW_TITLE, Game, 
 BINARY = None
 
 # A call the game does not answer within this fails (D-Bus gives up, the call raises).
-HANG_GUARD_MS = 5000
+# Generous enough for the sanitizer build on two busy cores; a field that loops never answers.
+HANG_GUARD_MS = 25000
 
 CHAR = pyatspi.TEXT_BOUNDARY_CHAR
 WORD = (pyatspi.TEXT_BOUNDARY_WORD_START, pyatspi.TEXT_BOUNDARY_WORD_END)

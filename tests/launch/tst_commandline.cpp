@@ -1,4 +1,5 @@
 #include "game/addedtexts.h"
+#include "support/hangguard.h"
 #include "window/launch.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ Run run(const QStringList &arguments, const QStringList &set = {})
     game.setProcessEnvironment(environment(set));
     game.start(QStringLiteral(VARNOK_BINARY), arguments);
     Run result;
-    if (!game.waitForFinished(20000)) {
+    if (!game.waitForFinished(hangGuardMs)) {
         game.kill();
         game.waitForFinished();
         return result;
@@ -282,9 +283,11 @@ void CommandLineTest::qtOptionsStillReachQt()
         environment(variables + QStringList{"XDG_CACHE_HOME=" + scratch.cache.path()}));
     game.start(QStringLiteral(VARNOK_BINARY), arguments);
     QVERIFY(game.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(scratch.rava), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(scratch.rava), hangGuardMs);
+    // Sent while its loop waits, so the loop answers it (status 0), not the watchdog.
+    QVERIFY(waitUntilIdle(game.processId()));
     ::kill(pid_t(game.processId()), SIGTERM);
-    QVERIFY(game.waitForFinished(10000));
+    QVERIFY(game.waitForFinished(hangGuardMs));
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.exitCode(), 0);
     const QByteArray err = game.readAllStandardError();

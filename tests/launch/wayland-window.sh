@@ -4,6 +4,11 @@
 # one). Answers both prompts, makes a guess, drags the window (Qt hands the drag to the
 # compositor's move), double-clicks it closed, and wants status 0 and no scratch file left.
 # Exits 77, skipped, only where Weston cannot start.
+#
+# It waits for states, never for a time: what the compositor shows (its scene graph) and what it
+# sent the game (its protocol dump). Every bound is a hang guard, generous enough for the
+# sanitizer build on two busy cores; a key is sent again only when the dump shows it never
+# reached the game.
 set -euo pipefail
 game=$(realpath "$1")
 
@@ -16,6 +21,16 @@ fail() {
   exit 1
 }
 skip() { echo "SKIP: $*"; exit 77; }
+# A hang guard, in seconds: a wait that reaches it has failed, however slow the machine.
+guard=${VARNOK_HANG_GUARD:-90}
+# Runs COMMAND every tenth of a second until it succeeds (0) or the guard has passed (1).
+until_guard() {
+  local end=$((SECONDS + guard))
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
 
 for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "FAIL: needs $tool (bash scripts/setup.sh test)" >&2; exit 1; }
@@ -45,7 +60,7 @@ socket=varnok-test
 # a free number itself.
 Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+until_guard test -s "$work/display" || true
 n=$(cat "$work/display")
 [ -n "$n" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$n
@@ -68,22 +83,30 @@ XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --width=$w
   --log="$work/weston.log" >"$work/weston.out" 2>&1 &
 weston_pid=$!
 pids+=($weston_pid)
-for _ in $(seq 200); do
-  [ -S "$runtime/$socket" ] && break
-  kill -0 $weston_pid 2>/dev/null || break
-  sleep 0.05
-done
+weston_up() { [ -S "$runtime/$socket" ] || ! kill -0 $weston_pid 2>/dev/null; }
+until_guard weston_up || fail "Weston neither came up nor ended within ${guard} s"
 [ -S "$runtime/$socket" ] && kill -0 $weston_pid 2>/dev/null \
   || skip "Weston cannot start: $(cat "$work/weston.log" "$work/weston.out" 2>/dev/null | tail -n 3 | tr '\n' ' ')"
-output=$(xdotool search --class weston | head -n 1)
-[ -n "$output" ] || skip "Weston cannot start: its X11 window did not appear"
+weston_window() { output=$(xdotool search --class weston | head -n 1) && [ -n "$output" ]; }
+until_guard weston_window || fail "Weston runs, but its X11 window did not appear within ${guard} s"
 eval "$(xdotool getwindowgeometry --shell "$output" | sed 's/^/output_/')"
 ok "Weston on its X11 backend in Xvfb :$n, output ${width}x$height"
+
+# Weston's protocol dump from here on: which surface has the keyboard, which keys reached the game.
+WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime weston-debug -o "$work/proto" proto \
+  >"$work/proto.out" 2>&1 &
+pids+=($!)
+# The dump is on once it shows a client's requests: a listing's own.
+dumping() {
+  WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime weston-debug -l >/dev/null 2>&1
+  [ -s "$work/proto" ]
+}
+until_guard dumping || fail "Weston's protocol dump did not start: $(cat "$work/proto.out")"
 
 # The compositor's own account of the game's windows, "surface x y x2 y2 title" a line.
 windows() {
   rm -f "$work/scene"
-  WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime timeout 5 \
+  WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime timeout 30 \
     weston-debug -o "$work/scene" scene-graph >/dev/null 2>&1 || true
   awk -v pid="$game_pid" -v q="'" '
     /role xdg_toplevel, PID / {
@@ -129,13 +152,31 @@ find_window() {
     END { exit !found }' "$work/windows"
 }
 wait_window() {
-  for _ in $(seq 100); do
-    find_window "$@" && return
-    sleep 0.1
-  done
-  fail "no window '$1' of the game showed in the compositor: $(cat "$work/windows")"
+  until_guard find_window "$@" \
+    || fail "no window '$1' of the game showed in the compositor within ${guard} s: $(cat "$work/windows")"
 }
+# The Return presses (evdev key 28) the compositor has sent to any client, and whether the keyboard
+# is on wl_surface@ID now (its last enter or leave is an enter to it). The game's surfaces keep one
+# ID (a closed window's ID comes back for the next), so this says "a window of the game".
+# Only what came after MARK lines, the dump's length as the game started, counts.
+mark=0
+dump() { tail -n +$((mark + 1)) "$work/proto"; }
+returns_sent() { dump | grep -cE 'ev wl_keyboard@[0-9]+\.key\([0-9]+, [0-9]+, 28, 1\)' || true; }
+keyboard_on() {
+  dump | grep -E 'ev wl_keyboard@[0-9]+\.(enter|leave)\(' | tail -n 1 \
+    | grep -qE "\.enter\([0-9]+, wl_surface@$1, "
+}
+returned_since() { [ "$(returns_sent)" -gt "$1" ]; }
+# Reached the game since COUNT, or lost: the keyboard left the prompt SURFACE without it.
+reached_or_lost() { returned_since "$1" || ! keyboard_on "$2"; }
 press() { xdotool windowfocus --sync "$output" 2>/dev/null || true; xdotool "$@"; }
+# Gives Weston's X window the X focus afresh (the root first), so that Weston, as the focus comes
+# in, gives the keyboard back to its focused surface: X's focus can go astray on a busy machine.
+root=$(xdotool search --maxdepth 0 "" 2>/dev/null | head -n 1)
+refocus() {
+  [ -z "$root" ] || xdotool windowfocus --sync "$root" 2>/dev/null || true
+  xdotool windowfocus --sync "$output" 2>/dev/null || true
+}
 # Puts the pointer at X Y of the compositor's output. Weston's X11 backend follows the X pointer
 # by its motions and takes its place only as it enters Weston's window: so it leaves first.
 point_at() {
@@ -144,19 +185,30 @@ point_at() {
   xdotool mousemove $((output_X + $1)) $((output_Y + $2))
   sleep 0.1
 }
-# Answers the prompt shown as LINE with Return and waits for the window TITLE that follows. The
-# key is sent again only while the prompt still shows, unchanged, after a while: it was lost.
+# Answers the prompt shown as LINE with Return once its surface has the keyboard, and waits for
+# the window TITLE that follows. However slow the game, one Return that reached it is the answer;
+# the key is sent again only when the compositor never passed it on (lost between xdotool, Xvfb
+# and Weston), as a second one would answer the next prompt.
 answer() {
-  local shown=$1 next=$2
-  for _ in 1 2 3; do
-    press key Return
-    for _ in $(seq 30); do
-      find_window "$next" "$shown" && return
-      sleep 0.1
-    done
-    grep -qxF "$shown" "$work/windows" || { wait_window "$next" "$shown"; return; }
+  local shown=$1 next=$2 surface sent tries
+  read -r surface _ <<<"$shown"
+  for tries in 1 2 3; do
+    # A Return that reached the game late has answered already.
+    [ $tries -eq 1 ] || ! find_window "$next" "$shown" || return 0
+    sent=$(returns_sent)
+    xdotool windowfocus --sync "$output" 2>/dev/null || true
+    keyboard_on "$surface" || refocus
+    until_guard keyboard_on "$surface" \
+      || fail "the prompt (surface $surface) never had the keyboard: $(dump | grep -E '\.(enter|leave)\(' | tail -n 3)"
+    xdotool key Return
+    until_guard reached_or_lost "$sent" "$surface" || fail "Return neither reached the game nor was lost"
+    if returned_since "$sent"; then
+      wait_window "$next" "$shown"
+      return
+    fi
+    echo "Return $tries was lost: the keyboard left the prompt before it came; sent again" >&2
   done
-  fail "Return did not answer the prompt: $(cat "$work/windows")"
+  fail "Return never reached the game in 3 tries: $(cat "$work/windows")"
 }
 
 title=وارنوک
@@ -166,13 +218,24 @@ env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=$socket XDG_RUNT
 game_pid=$!
 pids+=($game_pid)
 wait_window "$title" >/dev/null
+# Sent while the game's main thread sleeps in poll (its loop waits), the signal is the loop's to
+# answer, status 0; a loop busy for more than 1.5 s would leave it to the watchdog (128 + 15).
+idle() {
+  grep -q ') S ' /proc/$game_pid/task/$game_pid/stat 2>/dev/null \
+    && grep -q poll /proc/$game_pid/task/$game_pid/wchan 2>/dev/null
+}
+until_guard idle || fail "the game's loop never waited at the name prompt: $(cat /proc/$game_pid/task/*/wchan 2>/dev/null | tr '\0' ' ')"
 kill -TERM $game_pid
+until_guard eval '! kill -0 $game_pid 2>/dev/null' \
+  || fail "SIGTERM at the name prompt: the game still runs after ${guard} s (threads: $(
+    cat /proc/$game_pid/task/*/wchan 2>/dev/null | tr '\0' ' '))"
 status=0
 wait $game_pid || status=$?
 [ $status -eq 0 ] || fail "SIGTERM at the name prompt ended the game with status $status"
 ok "with DISPLAY set as well and no platform asked for, the game opens on Wayland"
 
 # The game, with Wayland and nothing else to draw on.
+mark=$(wc -l <"$work/proto")
 env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime \
   XDG_CACHE_HOME="$cache" USERPROFILE='C:\Users\Maryam' "$game" >"$work/game.out" 2>&1 &
 game_pid=$!
@@ -185,8 +248,7 @@ read -r _ x0 y0 _ <<<"$line"
 ok "both prompts answered; the game window is the game's own Wayland surface, at ($x0, $y0)"
 
 press type --delay 60 1234567812
-for _ in $(seq 100); do [ -f "$cache/varnok/score.dat" ] && break; sleep 0.1; done
-[ -f "$cache/varnok/score.dat" ] || fail "ten digits typed, but no guess reached $cache/varnok/score.dat"
+until_guard test -f "$cache/varnok/score.dat" || fail "ten digits typed, but no guess reached $cache/varnok/score.dat"
 ok "a guess: ten digits typed, score.dat written"
 
 # Drag by a corner of the picture towards the roomier side.
@@ -202,13 +264,14 @@ for _ in $(seq 10); do xdotool mousemove_relative -- $((dx / 10)) $((dy / 10)); 
 # a slow game (the sanitizer build) asks late, so the button stays down, the pointer nudging,
 # until the window has arrived.
 x1= y1=
-for _ in $(seq 100); do
+arrived() {
   line=$(wait_window Varnok)
   read -r _ x1 y1 _ <<<"$line"
-  [ "$x1 $y1" = "$((x0 + dx)) $((y0 + dy))" ] && break
+  [ "$x1 $y1" = "$((x0 + dx)) $((y0 + dy))" ] && return
   xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0
-  sleep 0.1
-done
+  return 1
+}
+until_guard arrived || true
 xdotool mouseup 1
 [ "$x1 $y1" = "$((x0 + dx)) $((y0 + dy))" ] \
   || fail "dragged by ($dx, $dy) from ($x0, $y0), the window is at ($x1, $y1)"
@@ -217,11 +280,26 @@ ok "dragged by ($dx, $dy): the compositor moved the window to ($x1, $y1)"
 point=$(free_point $x1 $y1)
 read -r gx gy <<<"$point"
 point_at $gx $gy
-xdotool click --repeat 2 --delay 80 1
+# The times (ms) of the left-button presses the compositor has sent.
+presses() {
+  dump | sed -nE 's/.*ev wl_pointer@[0-9]+\.button\([0-9]+, ([0-9]+), 272, 1\).*/\1/p'
+}
+ended() { ! kill -0 $game_pid 2>/dev/null; }
+# A double-click is two presses within Qt's interval (400 ms) by the compositor's clock; the
+# clicks are sent again only when a starved X server or compositor stamped them further apart.
 status=
-for _ in $(seq 100); do
-  kill -0 $game_pid 2>/dev/null || { status=0; wait $game_pid || status=$?; break; }
-  sleep 0.1
+for tries in 1 2 3; do
+  before=$(presses | wc -l)
+  xdotool click --repeat 2 --delay 80 1
+  until_guard eval '[ $(presses | wc -l) -ge $((before + 2)) ]' \
+    || fail "the double-click never reached the game: $(presses | tail -n 4 | tr '\n' ' ')"
+  read -r t1 t2 <<<"$(presses | tail -n 2 | tr '\n' ' ')"
+  if [ $((t2 - t1)) -lt 400 ]; then
+    until_guard ended && { status=0; wait $game_pid || status=$?; }
+    break
+  fi
+  echo "the clicks came $((t2 - t1)) ms apart, no double-click; sent again" >&2
+  ended && { status=0; wait $game_pid || status=$?; break; }
 done
 [ -n "$status" ] || fail "a double-click on the moved window did not close the game"
 [ "$status" -eq 0 ] || fail "the game ended with status $status: $(cat "$work/game.out")"

@@ -1,6 +1,7 @@
 // Games of one user running side by side, each in its own process.
 
 #include "history/historyfile.h"
+#include "support/hangguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,21 +122,21 @@ public:
     bool quit()
     {
         process_.write("quit\n");
-        return line() == QLatin1String("closed") && process_.waitForFinished(20000) &&
+        return line() == QLatin1String("closed") && process_.waitForFinished(hangGuardMs) &&
                process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
     void killHard()
     {
         ::kill(pid_t(process_.processId()), SIGKILL);
         // Reaped, as a launcher reaps its children, so the process is gone, not a zombie.
-        process_.waitForFinished(20000);
+        process_.waitForFinished(hangGuardMs);
     }
 
 private:
     QString line()
     {
         while (!process_.canReadLine()) {
-            if (!process_.waitForReadyRead(30000))
+            if (!process_.waitForReadyRead(hangGuardMs))
                 return QString();
         }
         return QString::fromUtf8(process_.readLine()).trimmed();
@@ -261,7 +262,7 @@ void TwoGamesTest::realGamesStartAndEndSideBySide()
     first.start(QStringLiteral(VARNOK_BINARY), {});
     QVERIFY(first.waitForStarted());
     // Its start-up has run once its delete has: it now waits at the name prompt.
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(rava), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(rava), hangGuardMs);
     QVERIFY(touch(rava));
     // A folder left free for the second game, with a file its start-up deletes: that delete
     // shows its start-up has run (and its signal handler is in place) whenever it runs.
@@ -271,20 +272,23 @@ void TwoGamesTest::realGamesStartAndEndSideBySide()
 
     second.start(QStringLiteral(VARNOK_BINARY), {});
     QVERIFY(second.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(extra + QStringLiteral("/rava.exe")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(extra + QStringLiteral("/rava.exe")), hangGuardMs);
     QCOMPARE(lockOwner(extra), second.processId());
     QVERIFY2(QFile::exists(rava), "the second start-up left the first game's files alone");
     QCOMPARE(lockOwner(base), first.processId());
 
+    // Each signal is sent while that game's loop waits, so the loop answers it (status 0).
+    QVERIFY(waitUntilIdle(second.processId()));
     ::kill(pid_t(second.processId()), SIGTERM);
-    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.waitForFinished(hangGuardMs));
     QCOMPARE(second.exitCode(), 0);
     QVERIFY2(!QFileInfo::exists(extra), "the extra folder went with its game");
     QVERIFY(QFile::exists(rava));
     QCOMPARE(lockOwner(base), first.processId());
 
+    QVERIFY(waitUntilIdle(first.processId()));
     ::kill(pid_t(first.processId()), SIGTERM);
-    QVERIFY(first.waitForFinished(10000));
+    QVERIFY(first.waitForFinished(hangGuardMs));
     QCOMPARE(first.exitCode(), 0);
     QCOMPARE(namesIn(base), QStringList());
     QCOMPARE(namesIn(cache.path()), QStringList{"varnok"});

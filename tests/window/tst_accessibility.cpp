@@ -1,5 +1,6 @@
 #include "support/boardprobe.h"
 #include "support/formfixture.h"
+#include "support/hangguard.h"
 
 #include "game/texts.h"
 #include "window/accessibility.h"
@@ -150,7 +151,7 @@ void AccessibilityTest::initTestCase()
     window::installAccessibility();
     // On a real display the bridge to the bus comes up once the event loop has run a little.
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), hangGuardMs);
 }
 
 void AccessibilityTest::init()

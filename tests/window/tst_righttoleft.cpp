@@ -428,10 +428,19 @@ void RightToLeftTest::label1IsOneLineWithinItsRoom()
 
     FormFixture plain;
     QVERIFY(plain.start(QStringLiteral("Ali")));
+    plain.form->timer()->stop();
     FormFixture f;
     QVERIFY(f.start(name));
-    plain.form->timer()->stop();
     f.form->timer()->stop();
+    // On a busy machine Timer1 may tick in one game and not the other before it is stopped:
+    // the countdowns are brought level with the timer's own handler, so that Label3 shows the
+    // same in both and only the name can differ.
+    auto secondsLeft = [](FormFixture &g) {
+        return values::numberReading(g.form->game().variables().zaman, values::Locale::period());
+    };
+    for (int i = 0; i < 60 && secondsLeft(f) != secondsLeft(plain); ++i)
+        (secondsLeft(f) > secondsLeft(plain) ? f : plain).form->game().countdownStep();
+    QCOMPARE(secondsLeft(f), secondsLeft(plain));
 
     QLabel *label = f.form->label(game::Label::Label1);
     const QString caption = game::texts::playerName() + name;

@@ -1,4 +1,5 @@
 #include "support/formfixture.h"
+#include "support/hangguard.h"
 
 #include "game/scratchfolder.h"
 #include "window/application.h"
@@ -17,6 +18,7 @@ private slots:
     void termEndsARunningGameWithStatusZero();
     void aHeldGameEndsOnASignalAndFreesItsFolder_data();
     void aHeldGameEndsOnASignalAndFreesItsFolder();
+    void aTeardownThatNeverReturnsStillEndsTheGame();
     void withoutADisplayTheGameSaysSoInOneLine();
 };
 
@@ -28,7 +30,7 @@ void SignalsTest::termClosesTheWindowThroughShutdown()
     f.type("1111111111");
     QVERIFY(QFile::exists(f.scoreFile()));
     ::raise(SIGTERM);
-    QTRY_VERIFY(!f.form->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form->isVisible(), hangGuardMs);
     QVERIFY(f.form->game().ended());
     QVERIFY(!QFile::exists(f.scoreFile()));
     // The loop answered, so the watchdog is off: past its 1.5 s this process still runs (were
@@ -66,11 +68,12 @@ void SignalsTest::termEndsARunningGameWithStatusZero()
     game.start(QStringLiteral(VARNOK_BINARY), {});
     QVERIFY(game.waitForStarted());
     // Start-up has run once its delete has: the game now waits at the name prompt.
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(rava), 10000);
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(rava), hangGuardMs);
     QVERIFY(touch(rava));
+    // Sent while its loop waits, the signal is the loop's to answer: status 0, not the watchdog's.
+    QVERIFY(waitUntilIdle(game.processId()));
     ::kill(pid_t(game.processId()), signal);
-    QVERIFY(game.waitForFinished(10000));
+    QVERIFY(game.waitForFinished(hangGuardMs));
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.exitCode(), 0);
     QVERIFY2(!QFile::exists(rava), "shutdown deleted the scratch file");
@@ -115,7 +118,7 @@ void SignalsTest::aHeldGameEndsOnASignalAndFreesItsFolder()
     game.start(QStringLiteral(VARNOK_HELD_BINARY), {});
     QVERIFY(game.waitForStarted());
     // Held, and the signals handled from now on: its event loop never runs.
-    QVERIFY(game.waitForReadyRead(10000));
+    QVERIFY(game.waitForReadyRead(hangGuardMs));
     QCOMPARE(game.readLine(), QByteArray("held\n"));
     auto touch = [](const QString &path) {
         QFile file(path);
@@ -131,7 +134,7 @@ void SignalsTest::aHeldGameEndsOnASignalAndFreesItsFolder()
     if (twice)
         ::kill(pid_t(game.processId()), signal);
     // A hang guard, not a measure: the game ends on its own within a second or two.
-    QVERIFY(game.waitForFinished(10000));
+    QVERIFY(game.waitForFinished(hangGuardMs));
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.exitCode(), 128 + signal);
     if (hold == "loop") {
@@ -149,6 +152,33 @@ void SignalsTest::aHeldGameEndsOnASignalAndFreesItsFolder()
     QCOMPARE(next.path(), base);
 }
 
+void SignalsTest::aTeardownThatNeverReturnsStillEndsTheGame()
+{
+    // As Qt's Wayland plugin may when the application goes: the game has shut down, its
+    // scratch file is gone, and then its main thread never returns.
+    QTemporaryDir cache;
+    const QString folder = cache.filePath("varnok");
+    const QString rava = folder + "/rava.exe";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile(rava).open(QIODevice::WriteOnly));
+    QProcess game;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CACHE_HOME", cache.path());
+    env.insert("VARNOK_TEST_HOLD", "end");
+    game.setProcessEnvironment(env);
+    game.start(QStringLiteral(VARNOK_HELD_BINARY), {});
+    QVERIFY(game.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(rava), hangGuardMs);
+    QVERIFY(QFile(rava).open(QIODevice::WriteOnly));
+    QVERIFY(waitUntilIdle(game.processId()));
+    ::kill(pid_t(game.processId()), SIGTERM);
+    QVERIFY(game.waitForFinished(hangGuardMs));
+    QCOMPARE(game.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(game.exitCode(), 0);
+    QVERIFY2(!QFile::exists(rava), "shutdown ran before the teardown was held");
+}
+
 void SignalsTest::withoutADisplayTheGameSaysSoInOneLine()
 {
     QProcess game;
@@ -157,7 +187,7 @@ void SignalsTest::withoutADisplayTheGameSaysSoInOneLine()
         env.remove(name);
     game.setProcessEnvironment(env);
     game.start(QStringLiteral(VARNOK_BINARY), {});
-    QVERIFY(game.waitForFinished(10000));
+    QVERIFY(game.waitForFinished(hangGuardMs));
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.exitCode(), 1);
     const QByteArray err = game.readAllStandardError();
