@@ -29,11 +29,11 @@ public:
     QElapsedTimer clock;
     std::vector<double> steps; // ms from show of each caption after the first
 
-    void setCaption(game::Label label, const QString &caption) override
+    void setCaption(game::Label label, const QString &caption, game::NamePart name) override
     {
         if (label == game::Label::Label3 && clock.isValid())
             steps.push_back(clock.nsecsElapsed() / 1e6);
-        Form1::setCaption(label, caption);
+        Form1::setCaption(label, caption, name);
     }
 
 protected:

@@ -130,9 +130,9 @@ public:
     {
         timed(Boxes, [&] { Form1::focusBox(box); });
     }
-    void setCaption(game::Label label, const QString &caption) override
+    void setCaption(game::Label label, const QString &caption, game::NamePart name) override
     {
-        timed(Caption, [&] { Form1::setCaption(label, caption); });
+        timed(Caption, [&] { Form1::setCaption(label, caption, name); });
     }
 
 private:
@@ -464,7 +464,7 @@ void BM_Caption(benchmark::State &state)
     int n = 0;
     measure(state, {}, [&] {
         board.form->setCaption(game::Label::Label2,
-                               QStringLiteral("تعداد دفعات: %1").arg(++n % 100));
+                               QStringLiteral("تعداد دفعات: %1").arg(++n % 100), {});
     });
 }
 

@@ -73,7 +73,7 @@ int main(int argc, char *argv[])
     window::QtDialogs dialogs;
     window::Form1 form(dialogs, game::Surroundings::system(), window::scratchFolder(),
                        values::Locale::system());
-    window::closeOnSignals(form);
+    window::closeOnSignals(form, [&form] { form.requestClose(); });
 #ifdef VARNOK_TEST_HOOKS
     // The line tells the test that the signals are handled from here on.
     if (hold == "loop") {

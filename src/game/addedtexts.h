@@ -5,9 +5,9 @@
 #include <array>
 #include <cerrno>
 
-// Texts we added for the desktop (file faults, accessibility, the command line), in Persian
-// spelling (Yeh U+06CC, Keheh U+06A9). The game's own texts stay apart, in game/texts.h, code
-// point for code point as the game has always had them.
+// The texts around the game's play (file faults, accessibility, the command line), in Persian
+// spelling (Yeh U+06CC, Keheh U+06A9). The texts of the play itself stay apart, in
+// game/texts.h, which keeps them code point for code point.
 namespace game::added {
 
 // The report of a file fault the game cannot go on from: the file, then the reason. The path

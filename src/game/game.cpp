@@ -18,8 +18,8 @@ using values::Value;
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
-constexpr int boardRows = 8;
-constexpr int printOffset = 111;
+// The last seconds of the countdown, which the window may say aloud.
+constexpr int fewSeconds = 10;
 
 const QString scoreName = QStringLiteral("score.dat");
 const QString ravaName = QStringLiteral("rava.exe");
@@ -110,6 +110,7 @@ int Game::digitDraw(float r)
 // Every step may fail; a failing one is skipped and the next runs.
 void Game::load()
 {
+    measureBoard();
     // Without a folder both deletes fail, as a delete may; the first guess says why.
     if (scratch_.settle()) {
         useFolder();
@@ -156,8 +157,9 @@ void Game::load()
     vars_.zaman = Value::text(limit);
     vars_.zmn = Value::text(limit);
     if (const auto left = values::numberText(vars_.zaman, locale_))
-        screen_.setCaption(Label::Label3, texts::timeLeft() + *left);
-    screen_.setCaption(Label::Label1, texts::playerName() + vars_.player);
+        screen_.setCaption(Label::Label3, texts::timeLeft() + *left, {});
+    screen_.setCaption(Label::Label1, texts::playerName() + vars_.player,
+                       {texts::playerName().size(), vars_.player.size()});
     screen_.setLineColour(Line::Line3, red);
     screen_.setTimerEnabled(true);
 }
@@ -186,17 +188,45 @@ bool Game::matches(int box, const QString &field) const
     return codeReadings_[box] == numberReading(field);
 }
 
+BoardGeometry boardGeometry(const Screen &screen)
+{
+    BoardGeometry g;
+    g.top = screen.lineY1(Line::Line1);
+    g.bottom = screen.lineY1(Line::Line2);
+    g.rowStep = static_cast<float>(g.bottom - g.top) / 10.0f;
+    for (int i = 0; i < boxCount; ++i)
+        g.boxLefts[std::size_t(i)] = screen.boxLeft(i);
+    return g;
+}
+
+void Game::measureBoard()
+{
+    board_.geometry = boardGeometry(screen_);
+}
+
 void Game::drawRow(int row, const history::Record &record)
 {
-    const int top = screen_.lineY1(Line::Line1);
-    // Single precision, as the game has always held it: the rows land where they always did.
-    const float rowStep = static_cast<float>(screen_.lineY1(Line::Line2) - top) / 10.0f;
+    measureBoard();
+    const BoardGeometry &g = board_.geometry;
+    BoardRow cells;
     for (int i = 0; i < boxCount; ++i) {
-        screen_.setCurrentX(screen_.boxLeft(i) + printOffset);
-        screen_.setCurrentY(top + row * static_cast<double>(rowStep));
-        screen_.setForeColour(matches(i, record[i]) ? blue : red);
+        cells[std::size_t(i)] = {record[i], matches(i, record[i])};
+        screen_.setCurrentX(g.printLeft(i));
+        screen_.setCurrentY(g.rowTop(row));
+        screen_.setForeColour(cells[std::size_t(i)].right ? blue : red);
         screen_.print(record[i]);
     }
+    // Each turn draws every row again; only the new one adds to the model.
+    if (std::size_t(row) > board_.rows.size())
+        board_.rows.push_back(std::move(cells));
+    else
+        board_.rows[std::size_t(row) - 1] = std::move(cells);
+}
+
+void Game::clearBoard()
+{
+    screen_.cls();
+    board_.rows.clear();
 }
 
 void Game::guessTurn()
@@ -204,9 +234,8 @@ void Game::guessTurn()
     if (ended_)
         return;
     vars_.tdd = vars_.tdd.plusOne();
-    screen_.setCaption(Label::Label2,
-                       texts::guessCount() +
-                           values::numberText(vars_.tdd, locale_).value_or(QString()));
+    const QString guesses = values::numberText(vars_.tdd, locale_).value_or(QString());
+    screen_.setCaption(Label::Label2, texts::guessCount() + guesses, {});
     if (!folderReady())
         return;
     try {
@@ -216,6 +245,7 @@ void Game::guessTurn()
         history_.appendRecord(guess);
         ++written_;
         history_.openForReading();
+        TurnResult turn{TurnResult::Change::rowAdded, guesses};
         for (int row = 0;;) {
             if (history_.atEnd()) {
                 history_.closeAll();
@@ -226,6 +256,7 @@ void Game::guessTurn()
                 for (int i = 0; i < boxCount; ++i)
                     screen_.setBoxText(i, QString());
                 screen_.focusBox(0);
+                screen_.turnPlayed(turn);
                 return;
             }
             const history::Record record = history_.readRecord();
@@ -239,7 +270,8 @@ void Game::guessTurn()
             if (++row > boardRows) {
                 // The board is full: start it and the history again with this guess, still in
                 // the boxes.
-                screen_.cls();
+                clearBoard();
+                turn.change = TurnResult::Change::restarted;
                 history_.closeAll();
                 history_.startOver(guess);
                 written_ = 1;
@@ -287,8 +319,9 @@ bool Game::folderReady()
 
 void Game::win()
 {
-    // Each sum goes through its implicit text and back, as the game always did: in a locale
-    // that writes a decimal comma the reading stops at the comma, so 420.5 comes out as 421.
+    // Each sum goes through its implicit text and back, a rounding kept so that the score comes
+    // out as it does: in a locale that writes a decimal comma the reading stops at the comma,
+    // so 420.5 comes out as 421.
     const double t1 = numberReading(vars_.zmn, locale_) * 1.5;
     const double t2 = numberReading(vars_.tdd, locale_) * 3;
     const double s =
@@ -302,7 +335,7 @@ void Game::win()
                          texts::winTries() + values::numberText(used) + texts::winSeconds() + crlf +
                          texts::winCongratulations() + crlf + crlf + texts::winScore() +
                          values::numberText(vars_.scr, locale_).value_or(QString());
-    screen_.messageBox(text, Icon::Information, texts::winTitle());
+    screen_.messageBox(text, Icon::Information, texts::winTitle(), {0, vars_.player.size()});
     end();
 }
 
@@ -313,13 +346,15 @@ void Game::countdownStep()
     const double left = numberReading(vars_.zaman, locale_);
     if (left > 0) {
         vars_.zaman = Value::real(left - 1);
-        screen_.setCaption(Label::Label3,
-                           texts::timeLeft() +
-                               values::numberText(vars_.zaman, locale_).value_or(QString()));
+        const QString caption =
+            texts::timeLeft() + values::numberText(vars_.zaman, locale_).value_or(QString());
+        screen_.setCaption(Label::Label3, caption, {});
+        if (numberReading(vars_.zaman, locale_) == fewSeconds)
+            screen_.fewSecondsLeft(int(fewSeconds));
         return;
     }
     screen_.setTimerEnabled(false);
-    screen_.messageBox(texts::timeUp(), Icon::Exclamation, texts::title());
+    screen_.messageBox(texts::timeUp(), Icon::Exclamation, texts::title(), {});
     end();
 }
 

@@ -18,7 +18,7 @@ int characterCount(QStringView text);
 // Latin digit it stands for; every other character as it is.
 QString latinDigits(QString text);
 
-// The game variables, named as the game has always named them.
+// The game's variables, by the names the design and docs/design.md give them.
 struct Variables
 {
     QString player;
@@ -52,7 +52,10 @@ public:
     void boxChanged(int box);
 
     bool ended() const { return ended_; }
+    // For the tests, which check the variables by their names.
     const Variables &variables() const { return vars_; }
+    // The rows now on the board and where they stand.
+    const BoardModel &board() const { return board_; }
     // The folder in use, as shown; waits for the claim.
     QString folder()
     {
@@ -69,7 +72,9 @@ private:
     // Makes sure the folder stands before a write; false when it cannot, the fault reported.
     bool folderReady();
     bool matches(int box, const QString &field) const;
+    void measureBoard();
     void drawRow(int row, const history::Record &record);
+    void clearBoard();
     void win();
     void end();
 
@@ -82,6 +87,7 @@ private:
     // these, or another program took them.
     int written_ = 0;
     Variables vars_;
+    BoardModel board_;
     std::array<double, boxCount> codeReadings_{};
     bool ended_ = false;
     bool shutDown_ = false;

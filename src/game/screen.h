@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/boardmodel.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -18,7 +20,13 @@ enum class Label { Label1, Label2, Label3 };
 enum class Line { Line1, Line2, Line3 };
 enum class Icon { Information, Exclamation };
 
-constexpr int boxCount = 10;
+// Where the player's name stands in a text the game shows, in UTF-16 units: the one part of it
+// that comes from outside, which the window may shorten. Empty in a text without the name.
+struct NamePart
+{
+    qsizetype from = 0;
+    qsizetype length = 0;
+};
 
 // What the game flow asks of its window. Boxes are numbered 0 (Text1, the leftmost) to 9
 // (Text10); positions are in twips from the window's top-left corner.
@@ -27,7 +35,7 @@ class Screen
 public:
     virtual ~Screen() = default;
 
-    virtual void setCaption(Label label, const QString &caption) = 0;
+    virtual void setCaption(Label label, const QString &caption, NamePart name) = 0;
 
     virtual QString boxText(int box) const = 0;
     // Raises the box's change handler before it returns, as typing does.
@@ -51,12 +59,22 @@ public:
     // Modal; a cancelled box answers the empty text.
     virtual QString inputBox(const QString &prompt, const QString &title,
                              const QString &defaultText) = 0;
-    virtual void messageBox(const QString &text, Icon icon, const QString &title) = 0;
+    virtual void messageBox(const QString &text, Icon icon, const QString &title,
+                            NamePart name) = 0;
+
+    // After a turn that drew the board (not a win, not a fault), once it is over: what changed
+    // on the board (Game::board()) and the guess count.
+    virtual void turnPlayed(const TurnResult &turn) = 0;
+    // Once in a game, when the countdown comes down to the last `seconds` (ten).
+    virtual void fewSecondsLeft(int seconds) = 0;
 
     // Closes the window; its close runs the game's shutdown.
     virtual void unload() = 0;
     // Reports an error the game cannot go on from and ends the program with a failure status.
     virtual void fail(const QString &report) = 0;
 };
+
+// Where the board stands on this screen: from its Line1, Line2 and boxes.
+BoardGeometry boardGeometry(const Screen &screen);
 
 } // namespace game

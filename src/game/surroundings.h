@@ -14,8 +14,8 @@ struct Surroundings
     std::function<void()> seed;
     // A uniform draw in [0, 1).
     std::function<float()> draw;
-    // An environment variable by name, matched without regard to case as Windows does; the
-    // empty text when unset.
+    // An environment variable by name, matched without regard to case, so that USERPROFILE
+    // answers for userprofile; the empty text when unset.
     std::function<QString(const QString &)> environment;
 
     static Surroundings system();

@@ -2,18 +2,15 @@
 
 #include "game/addedtexts.h"
 #include "game/texts.h"
-#include "values/conversions.h"
+#include "window/board.h"
 #include "window/boardaccessible.h"
 #include "window/controls.h"
-#include "window/form1.h"
 
 #include <QAccessibleWidget>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QTextLayout>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -367,14 +364,72 @@ private:
     }
 };
 
+} // namespace
+
+// Tells the bus about the board's changes once a turn and announces the turn's result; says
+// once that ten seconds are left. One for each window, known to the factory by its window and
+// its board; a QObject only to be the context of its queued call.
+class Announcer : public QObject
+{
+public:
+    Announcer(QWidget &window, Board &board, const game::BoardModel &model)
+        : window_(window), board_(board), model_(model),
+          announcement_(QAccessible::registerAccessibleInterface(new Announcement(&window)))
+    {
+        all().push_back(this);
+    }
+    ~Announcer() override
+    {
+        std::erase(all(), this);
+        QAccessible::deleteAccessibleInterface(announcement_);
+    }
+
+    static std::vector<Announcer *> &all()
+    {
+        static std::vector<Announcer *> live;
+        return live;
+    }
+
+    QWidget &window() const { return window_; }
+    Board &board() const { return board_; }
+    const game::BoardModel &model() const { return model_; }
+    QAccessibleInterface *announcement() const
+    {
+        return QAccessible::accessibleInterface(announcement_);
+    }
+
+    void turnPlayed(const game::TurnResult &turn);
+    void fewSecondsLeft(int seconds);
+
+private:
+    void announce(const QString &text);
+    void flush();
+
+    QWidget &window_;
+    Board &board_;
+    const game::BoardModel &model_;
+    QAccessible::Id announcement_;
+    QString guesses_;
+    bool posted_ = false;
+    bool startedAfresh_ = false;
+};
+
+namespace {
+
+Announcer *announcerOf(const QObject *object)
+{
+    for (Announcer *a : Announcer::all()) {
+        if (&a->window() == object || &a->board() == object)
+            return a;
+    }
+    return nullptr;
+}
+
 // The window, its controls less the lines, then the board and the announcement.
 class WindowAccessible : public QAccessibleWidget
 {
 public:
-    explicit WindowAccessible(Form1 *form)
-        : QAccessibleWidget(form, QAccessible::Window), board_(&form->board())
-    {
-    }
+    explicit WindowAccessible(QWidget *window) : QAccessibleWidget(window, QAccessible::Window) {}
 
     // Named as the game's dialogs are; the title stays the desktop's.
     QString text(QAccessible::Text t) const override
@@ -403,18 +458,15 @@ private:
             if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w))
                 all.push_back(i);
         }
-        // The board goes before the window while it is taken down.
-        if (board_) {
-            if (QAccessibleInterface *board = QAccessible::queryAccessibleInterface(board_))
+        // The board and the announcement go before the window while it is taken down.
+        if (const Announcer *a = announcerOf(widget())) {
+            if (QAccessibleInterface *board = QAccessible::queryAccessibleInterface(&a->board()))
                 all.push_back(board);
+            if (QAccessibleInterface *said = a->announcement())
+                all.push_back(said);
         }
-        if (QAccessibleInterface *said = announcementOf(widget()))
-            all.push_back(said);
         return all;
     }
-    static QAccessibleInterface *announcementOf(const QWidget *form);
-
-    QPointer<Board> board_;
 };
 
 // Whether an assistive technology listens: the platform's word, or the last change of it that
@@ -437,10 +489,12 @@ Listening &listening()
 
 QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
 {
-    if (className == QLatin1String(Form1::staticMetaObject.className()))
-        return new WindowAccessible(static_cast<Form1 *>(object));
-    if (className == QLatin1String(Board::staticMetaObject.className()))
-        return new BoardTable(static_cast<Board *>(object));
+    // Asked once for each class the object is, most derived first.
+    if (Announcer *a = announcerOf(object)) {
+        if (object == &a->window())
+            return new WindowAccessible(&a->window());
+        return new BoardTable(&a->board(), a->model());
+    }
     // The boxes and the prompts' line edits.
     if (className == QLatin1String("QLineEdit"))
         return new LineEditAccessible(static_cast<QLineEdit *>(object));
@@ -449,16 +503,16 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
 
 // The turn's result, from the board's newest row: the guess count, how many are right and
 // which, and whether the board started afresh in this turn.
-QString turnResult(const BoardRow &row, const QString &count, bool startedAfresh)
+QString turnResult(const game::BoardRow &row, const QString &count, bool startedAfresh)
 {
     int right = 0;
     int wrong = 0;
     QStringList places;
-    for (std::size_t i = 0; i < row.cells.size(); ++i) {
-        if (row.cells[i].verdict == BoardCell::Verdict::right) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (row[i].right) {
             ++right;
             places << QString::number(i + 1);
-        } else if (row.cells[i].verdict == BoardCell::Verdict::wrong) {
+        } else {
             ++wrong;
         }
     }
@@ -469,100 +523,6 @@ QString turnResult(const BoardRow &row, const QString &count, bool startedAfresh
     if (startedAfresh)
         result += game::added::boardStartedAfresh();
     return result;
-}
-
-// Tells the bus about the board's changes once a turn and announces the turn's result; says
-// once that ten seconds are left.
-class Announcer : public QObject
-{
-public:
-    explicit Announcer(Form1 &form)
-        : QObject(&form), form_(form),
-          announcement_(QAccessible::registerAccessibleInterface(new Announcement(&form)))
-    {
-        setObjectName(QStringLiteral("announcer"));
-        connect(&form.board(), &Board::changed, this, &Announcer::boardChanged);
-        // After the countdown step, which was connected first.
-        connect(form.timer(), &QTimer::timeout, this, &Announcer::countdownStepped);
-    }
-    ~Announcer() override { QAccessible::deleteAccessibleInterface(announcement_); }
-
-    QAccessibleInterface *announcement() const
-    {
-        return QAccessible::accessibleInterface(announcement_);
-    }
-
-private:
-    void announce(const QString &text)
-    {
-        auto *said = static_cast<Announcement *>(announcement());
-        said->setText(text);
-        QAccessibleEvent shown(said, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    }
-
-    void countdownStepped()
-    {
-        if (!listening().now())
-            return;
-        if (values::numberReading(form_.game().variables().zaman, values::Locale::period()) ==
-            lastSeconds)
-            announce(game::added::secondsLeft().arg(lastSeconds));
-    }
-
-    void boardChanged()
-    {
-        if (!listening().now())
-            return;
-        // The board changes to empty only by Cls: the ninth guess starts it afresh.
-        if (form_.board().prints().empty())
-            startedAfresh_ = true;
-        // Once, after the turn: a turn prints many times, and its end is where the focus is
-        // back in Text1.
-        if (!posted_) {
-            posted_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    posted_ = false;
-                    flush();
-                },
-                Qt::QueuedConnection);
-        }
-    }
-
-    void flush()
-    {
-        Board &board = form_.board();
-        QAccessibleTableModelChangeEvent reset(&board,
-                                               QAccessibleTableModelChangeEvent::ModelReset);
-        QAccessible::updateAccessibility(&reset);
-
-        const auto *table =
-            dynamic_cast<const BoardTable *>(QAccessible::queryAccessibleInterface(&board));
-        // The count as the game holds it, not Label2's caption, which has a colon.
-        const QString count =
-            values::numberText(form_.game().variables().tdd, values::Locale::period())
-                .value_or(QString())
-                .trimmed();
-        if (table && !table->rows().empty())
-            announce(turnResult(table->rows().back(), count, startedAfresh_));
-        startedAfresh_ = false;
-    }
-
-    static constexpr double lastSeconds = 10;
-
-    Form1 &form_;
-    QAccessible::Id announcement_;
-    bool posted_ = false;
-    bool startedAfresh_ = false;
-};
-
-QAccessibleInterface *WindowAccessible::announcementOf(const QWidget *form)
-{
-    const auto *a = dynamic_cast<const Announcer *>(
-        form->findChild<QObject *>(QStringLiteral("announcer"), Qt::FindDirectChildrenOnly));
-    return a ? a->announcement() : nullptr;
 }
 
 } // namespace
@@ -577,9 +537,65 @@ void installAccessibility()
     (void)installed;
 }
 
-void announceTurns(Form1 &form)
+void Announcer::announce(const QString &text)
 {
-    new Announcer(form);
+    auto *said = static_cast<Announcement *>(announcement());
+    said->setText(text);
+    QAccessibleEvent shown(said, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void Announcer::fewSecondsLeft(int seconds)
+{
+    if (listening().now())
+        announce(game::added::secondsLeft().arg(seconds));
+}
+
+void Announcer::turnPlayed(const game::TurnResult &turn)
+{
+    if (!listening().now())
+        return;
+    // The count as the game gives it, without Label2's caption, which has a colon.
+    guesses_ = turn.guesses.trimmed();
+    startedAfresh_ = startedAfresh_ || turn.change == game::TurnResult::Change::restarted;
+    // Once the handler that ran the turn has returned, so that the focus back in Text1 is
+    // heard first.
+    if (!posted_) {
+        posted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                posted_ = false;
+                flush();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void Announcer::flush()
+{
+    QAccessibleTableModelChangeEvent reset(&board_, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+    if (!model_.rows.empty())
+        announce(turnResult(model_.rows.back(), guesses_, startedAfresh_));
+    startedAfresh_ = false;
+}
+
+Accessibility::Accessibility(QWidget &window, Board &board, const game::BoardModel &model)
+    : announcer_(new Announcer(window, board, model))
+{
+}
+
+Accessibility::~Accessibility() = default;
+
+void Accessibility::turnPlayed(const game::TurnResult &turn)
+{
+    announcer_->turnPlayed(turn);
+}
+
+void Accessibility::fewSecondsLeft(int seconds)
+{
+    announcer_->fewSecondsLeft(seconds);
 }
 
 } // namespace window

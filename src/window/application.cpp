@@ -1,7 +1,6 @@
 #include "window/application.h"
 
 #include "game/scratchfolder.h"
-#include "window/form1.h"
 
 #include <QApplication>
 #include <QFont>
@@ -107,7 +106,7 @@ void prepareApplication(QApplication &app)
     // A steady caret: while the player thinks, the game wakes only for its countdown.
     QApplication::setCursorFlashTime(0);
 
-    // An installed original still wins: substitutes are used only for missing families.
+    // An installed design font still wins: substitutes are used only for missing families.
     QFont::insertSubstitutions(QStringLiteral("B Titr"), {QStringLiteral("Titr")});
     QFont::insertSubstitutions(QStringLiteral("B Tabassom"),
                                {QStringLiteral("Homa"), QStringLiteral("Nazli")});
@@ -140,17 +139,17 @@ game::FolderPath scratchFolder()
     return home + "/.cache/varnok";
 }
 
-void closeOnSignals(Form1 &form)
+void closeOnSignals(QObject &window, std::function<void()> close)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
         return;
-    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, &form);
-    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [close = std::move(close)] {
         char byte;
         [[maybe_unused]] const auto got = ::read(signalSockets[1], &byte, 1);
         // The loop answers: the window closes as usual.
         armWatchdog(false);
-        form.requestClose();
+        close();
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;

@@ -22,6 +22,14 @@ QColor colourOf(game::Colour colour, const QPalette &palette)
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
+QFont fontOf(const design::Font &design)
+{
+    QFont font(QString::fromLatin1(design.family));
+    font.setPixelSize(design.pixels);
+    font.setBold(design.bold);
+    return font;
+}
+
 QImage backgroundPicture(qreal ratio)
 {
     QImage picture(ratio > 1 ? QStringLiteral(":/varnok/background@2x.jpg")
@@ -30,11 +38,9 @@ QImage backgroundPicture(qreal ratio)
     return picture;
 }
 
-Board::Board(QWidget &surface) : QObject(&surface), surface_(surface)
+Board::Board(QWidget &surface)
+    : QObject(&surface), surface_(surface), font_(fontOf(design::printFont))
 {
-    font_.setFamily(QString::fromLatin1(design::printFont.family));
-    font_.setPixelSize(design::printFont.pixels);
-    font_.setBold(design::printFont.bold);
 }
 
 const QFontMetricsF &Board::metrics()
@@ -72,7 +78,6 @@ void Board::print(const QString &text)
     entries_.push_back({std::move(p), area});
     // Drawn over the picture at the next paint.
     surface_.update(area);
-    emit changed();
 }
 
 void Board::cls()
@@ -84,10 +89,7 @@ void Board::cls()
             dirty |= e.area;
         surface_.update(dirty & surface_.rect());
     }
-    const bool hadPrints = !entries_.empty();
     entries_.clear();
-    if (hadPrints)
-        emit changed();
 }
 
 std::vector<Board::Print> Board::prints() const

@@ -18,6 +18,13 @@ class QWidget;
 
 namespace window {
 
+namespace design {
+struct Font;
+}
+
+// A font of the design, fixed in pixels as the window is.
+QFont fontOf(const design::Font &design);
+
 // A game colour as the screen shows it: blue and red as they are, the system colours from the
 // palette.
 QColor colourOf(game::Colour colour, const QPalette &palette);
@@ -41,6 +48,7 @@ QImage backgroundPicture(qreal ratio);
 //   game prints every row again each turn, and printing over itself would thicken its edges.
 // - Cls puts back the bare picture and empties the list.
 // - prints() is what stands on the board, in the order printed; it is what the pixels show.
+//   The tests read it; the game's own board (game::BoardModel) is what the window reads.
 class Board : public QObject
 {
     Q_OBJECT
@@ -74,10 +82,6 @@ public:
     // Does once what the first turn would otherwise pay for: the font's metrics and its glyphs,
     // drawn where nobody sees them, and the threads Qt's raster engine draws the picture with.
     void warmUp();
-
-signals:
-    // After a print that changed the board, and after Cls.
-    void changed();
 
 private:
     struct Entry

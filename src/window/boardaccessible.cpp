@@ -13,18 +13,10 @@ namespace window {
 
 namespace {
 
-constexpr double rowStep = (design::lines[1].y1 - design::lines[0].y1) / 10.0;
-
-// In twips: the ten box pitches across, from the first row down to Line2, the board's bottom.
-constexpr double boardLeft = design::firstBoxLeft;
-constexpr double boardTop = design::lines[0].y1 + rowStep;
-constexpr double boardWidth = design::boxPitch * game::boxCount;
-constexpr double boardHeight = design::lines[1].y1 - boardTop;
-
 QRect pixels(double left, double top, double width, double height)
 {
-    const auto px = [](double twips) { return int(std::lround(twips / design::twipsPerPixel)); };
-    return QRect(px(left), px(top), px(width), px(height));
+    return QRect(design::pixels(left), design::pixels(top), design::pixels(width),
+                 design::pixels(height));
 }
 
 // One cell. It has no object of its own: the table makes it, registers it and deletes it.
@@ -48,7 +40,7 @@ public:
     {
         if (t != QAccessible::Name || !isValid())
             return QString();
-        return cellName(table_->rows()[std::size_t(row_)].cells[std::size_t(column_)]);
+        return cellName(table_->rows()[std::size_t(row_)][std::size_t(column_)]);
     }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override { return isValid() ? table_->cellRect(row_, column_) : QRect(); }
@@ -84,52 +76,20 @@ private:
 
 } // namespace
 
-std::vector<BoardRow> boardRows(const std::vector<Board::Print> &prints)
+QString cellName(const game::BoardCell &cell)
 {
-    std::vector<BoardRow> rows;
-    for (const Board::Print &p : prints) {
-        const double across = p.at.x() - design::firstBoxLeft;
-        if (across < 0 || across >= boardWidth)
-            continue;
-        const auto column = std::size_t(across / design::boxPitch);
-        auto row = std::lower_bound(rows.begin(), rows.end(), p.at.y(),
-                                    [](const BoardRow &r, double top) { return r.top < top; });
-        if (row == rows.end() || row->top != p.at.y())
-            row = rows.insert(row, BoardRow{p.at.y(), {}});
-        BoardCell &cell = row->cells[column];
-        cell.printed = true;
-        cell.text = p.text;
-        cell.verdict = p.colour == game::blue  ? BoardCell::Verdict::right
-                       : p.colour == game::red ? BoardCell::Verdict::wrong
-                                               : BoardCell::Verdict::none;
-    }
-    return rows;
-}
-
-QString cellName(const BoardCell &cell)
-{
-    if (!cell.printed)
-        return QString();
     const QString shown = cell.text.isEmpty() ? game::added::emptyCell() : cell.text;
-    switch (cell.verdict) {
-    case BoardCell::Verdict::right:
-        return game::added::cellName().arg(shown, game::added::rightCell());
-    case BoardCell::Verdict::wrong:
-        return game::added::cellName().arg(shown, game::added::wrongCell());
-    case BoardCell::Verdict::none:
-        break;
-    }
-    return shown;
+    return game::added::cellName().arg(shown,
+                                     cell.right ? game::added::rightCell() : game::added::wrongCell());
 }
 
-BoardTable::BoardTable(Board *board) : QAccessibleObject(board)
+BoardTable::BoardTable(Board *board, const game::BoardModel &model)
+    : QAccessibleObject(board), model_(model)
 {
-    watch_ = QObject::connect(board, &Board::changed, board, [this] { invalidate(); });
 }
 
 BoardTable::~BoardTable()
 {
-    QObject::disconnect(watch_);
     dropCells();
 }
 
@@ -152,20 +112,14 @@ QWidget *BoardTable::surface() const
     return board() ? qobject_cast<QWidget *>(board()->parent()) : nullptr;
 }
 
-const std::vector<BoardRow> &BoardTable::rows() const
-{
-    if (!rows_)
-        rows_ = board() ? boardRows(board()->prints()) : std::vector<BoardRow>();
-    return *rows_;
-}
-
 QRect BoardTable::cellRect(int row, int column) const
 {
     const QWidget *s = surface();
     if (!s || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return QRect();
+    const game::BoardGeometry &g = model_.geometry;
     const QRect local =
-        pixels(design::boxLeft(column), rows()[std::size_t(row)].top, design::boxPitch, rowStep);
+        pixels(g.boxLefts[std::size_t(column)], g.rowTop(row + 1), g.pitch(), g.rowStep);
     return local.translated(s->mapToGlobal(QPoint(0, 0)));
 }
 
@@ -240,7 +194,10 @@ QRect BoardTable::rect() const
     const QWidget *s = surface();
     if (!s)
         return QRect();
-    return pixels(boardLeft, boardTop, boardWidth, boardHeight)
+    // The ten box pitches across, from the first row down to Line2, the board's bottom.
+    const game::BoardGeometry &g = model_.geometry;
+    const double top = g.rowTop(1);
+    return pixels(g.boxLefts[0], top, g.pitch() * game::boxCount, g.bottom - top)
         .translated(s->mapToGlobal(QPoint(0, 0)));
 }
 
@@ -285,7 +242,6 @@ int BoardTable::rowCount() const
 
 void BoardTable::modelChange(QAccessibleTableModelChangeEvent *event)
 {
-    invalidate();
     // New cells for new content, so that no screen reader keeps a cell's old name.
     if (event->modelChangeType() == QAccessibleTableModelChangeEvent::ModelReset)
         dropCells();

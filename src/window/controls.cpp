@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 
 namespace window {
 
@@ -29,14 +29,7 @@ QValidator::State OneCharacter::validate(QString &input, int &pos) const
     return Acceptable;
 }
 
-namespace {
-
-int px(int twips)
-{
-    return int(std::lround(double(twips) / design::twipsPerPixel));
-}
-
-} // namespace
+using design::pixels;
 
 LineControl::LineControl(const design::Line &design, QWidget *parent)
     : QWidget(parent), design_(design)
@@ -44,8 +37,8 @@ LineControl::LineControl(const design::Line &design, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const int left = std::min(design.x1, design.x2);
     const int top = std::min(design.y1, design.y2);
-    setGeometry(px(left), px(top), std::max(1, px(std::abs(design.x2 - design.x1)) + 1),
-                std::max(1, px(std::abs(design.y2 - design.y1)) + 1));
+    setGeometry(pixels(left), pixels(top), std::max(1, pixels(std::abs(design.x2 - design.x1)) + 1),
+                std::max(1, pixels(std::abs(design.y2 - design.y1)) + 1));
     setVisible(design.visible);
 }
 

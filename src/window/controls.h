@@ -34,7 +34,6 @@ public:
     LineControl(const design::Line &design, QWidget *parent);
     int y1() const { return design_.y1; }
     void setColour(const QColor &colour);
-    QColor colour() const { return colour_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

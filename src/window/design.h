@@ -2,10 +2,19 @@
 
 // The window's design, in twips from its top-left corner (15 twips to a pixel at 96 dpi). The
 // one table of places and sizes: Form1 builds itself from it, and the tests' recording screen
-// answers the game from it. No Qt here, so that anything may read it.
+// answers the game from it. No Qt here, so that anything in the window and the tests may read
+// it.
+#include <cmath>
+
 namespace window::design {
 
 constexpr int twipsPerPixel = 15;
+
+// The one rule from twips to the window's pixels: the nearest pixel.
+inline int pixels(double twips)
+{
+    return int(std::lround(twips / twipsPerPixel));
+}
 
 struct Rect
 {

@@ -29,26 +29,15 @@ namespace {
 
 constexpr QSize windowSize{design::windowWidth, design::windowHeight};
 
-int px(double twips)
-{
-    return int(std::lround(twips / twipsPerPixel));
-}
+using design::pixels;
+
 QRect pxRect(int left, int top, int width, int height)
 {
-    return {px(left), px(top), px(width), px(height)};
+    return {pixels(left), pixels(top), pixels(width), pixels(height)};
 }
 QRect pxRect(const design::Rect &r)
 {
     return pxRect(r.left, r.top, r.width, r.height);
-}
-
-// 9.75 and 14.25 points at 96 dpi, fixed in pixels as the window is.
-QFont fontOf(const design::Font &design)
-{
-    QFont font(QString::fromLatin1(design.family));
-    font.setPixelSize(design.pixels);
-    font.setBold(design.bold);
-    return font;
 }
 
 } // namespace
@@ -61,6 +50,7 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::Fold
     // they are built, and it touches none of them before start().
     game_ = std::make_unique<game::Game>(*this, std::move(surroundings), folder, locale);
     installAccessibility();
+    accessibility_ = std::make_unique<Accessibility>(*this, board_, game_->board());
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Varnok"));
     setFixedSize(windowSize);
@@ -119,8 +109,8 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::Fold
         // the first prompt should not wait for.
         label->setGeometry(pxRect(design::labels[i]));
         const design::Rect &d = design::labels[i];
-        captions_[i] =
-            new RightToLeftText(*label, px(d.left + d.width) - px(design::captionsLeftmost), true);
+        captions_[i] = new RightToLeftText(
+            *label, pixels(d.left + d.width) - pixels(design::captionsLeftmost), true);
         labels_[i] = label;
     }
 
@@ -139,8 +129,6 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::Fold
     for (int i = 0; i + 1 < game::boxCount; ++i)
         setTabOrder(boxes_[i], boxes_[i + 1]);
     setTabOrder(boxes_[game::boxCount - 1], command1_);
-
-    announceTurns(*this);
 }
 
 Form1::~Form1() = default;
@@ -181,28 +169,26 @@ void Form1::placeLabel(int index)
     QLabel *l = labels_[index];
     const design::Rect &d = design::labels[index];
     const QSize size = captions_[index]->sizeHint();
-    const int right = px(d.left + d.width);
-    l->setGeometry(right - size.width(), px(d.top), size.width(),
-                   std::max(size.height(), px(d.height)));
+    const int right = pixels(d.left + d.width);
+    l->setGeometry(right - size.width(), pixels(d.top), size.width(),
+                   std::max(size.height(), pixels(d.height)));
 }
 
-void Form1::setCaption(game::Label which, const QString &caption)
+void Form1::setCaption(game::Label which, const QString &caption, game::NamePart name)
 {
     const int index = int(which);
     QLabel *label = labels_.at(index);
     label->setText(caption);
     if (which == game::Label::Label1) {
-        // The name is the caption's one part from outside: it is what gets shortened, and then
-        // the whole caption stays readable in the tooltip. Only then: Qt reads a tooltip to a
-        // screen reader as the description, which would say an unshortened caption twice.
-        const QString &player = game_->variables().player;
-        const bool named = !player.isEmpty() && caption == game::texts::playerName() + player;
-        captions_[index]->setName(named ? Span{game::texts::playerName().size(), player.size()}
-                                        : Span{});
+        // The name is what gets shortened, and then the whole caption stays readable in the
+        // tooltip. Only then: Qt reads a tooltip to a screen reader as the description, which
+        // would say an unshortened caption twice.
+        captions_[index]->setName(name.length > 0 ? Span{name.from, name.length} : Span{});
+        const QString player = onOneLine(caption.mid(name.from, name.length));
         bool shortened = false;
-        if (named) {
+        if (name.length > 0) {
             for (const Paragraphs::Piece &piece : captions_[index]->paragraphs().pieces())
-                shortened = shortened || (piece.isName && piece.text != onOneLine(player));
+                shortened = shortened || (piece.isName && piece.text != player);
         }
         label->setToolTip(shortened ? caption : QString());
     }
@@ -287,12 +273,21 @@ QString Form1::inputBox(const QString &prompt, const QString &title, const QStri
     return dialogs_.inputBox(isVisible() ? this : nullptr, prompt, title, defaultText);
 }
 
-void Form1::messageBox(const QString &text, game::Icon icon, const QString &title)
+void Form1::messageBox(const QString &text, game::Icon icon, const QString &title,
+                       game::NamePart name)
 {
-    // The win message begins with the player's name.
-    const QString &player = game_->variables().player;
-    const bool named = !player.isEmpty() && text.startsWith(player + game::texts::winDear());
-    dialogs_.messageBox(this, text, named ? Span{0, player.size()} : Span{}, icon, title);
+    dialogs_.messageBox(this, text, name.length > 0 ? Span{name.from, name.length} : Span{}, icon,
+                        title);
+}
+
+void Form1::turnPlayed(const game::TurnResult &turn)
+{
+    accessibility_->turnPlayed(turn);
+}
+
+void Form1::fewSecondsLeft(int seconds)
+{
+    accessibility_->fewSecondsLeft(seconds);
 }
 
 void Form1::unload()
@@ -327,7 +322,7 @@ void Form1::mouseMoveEvent(QMouseEvent *event)
     const double y = event->position().y() * twipsPerPixel;
     const double left = pos().x() * twipsPerPixel - (xx1_ - x);
     const double top = pos().y() * twipsPerPixel - (yy1_ - y);
-    move(px(left), px(top));
+    move(pixels(left), pixels(top));
 }
 
 void Form1::mouseDoubleClickEvent(QMouseEvent *)

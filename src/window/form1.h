@@ -17,6 +17,7 @@ class QTimer;
 
 namespace window {
 
+class Accessibility;
 class Dialogs;
 class LineControl;
 class RightToLeftText;
@@ -40,8 +41,11 @@ public:
     // Closes the window as the system's close request does.
     void requestClose();
 
-    game::Game &game() { return *game_; }
     bool failed() const { return failed_; }
+
+    // The window's parts, for the tests and the benchmarks, which drive and read the window as
+    // a player would; the window itself reaches them through its members.
+    game::Game &game() { return *game_; }
     QLineEdit *box(int index) const { return boxes_.at(index); }
     QPushButton *button() const { return command1_; }
     QLabel *label(game::Label which) const;
@@ -51,7 +55,7 @@ public:
     QPointF grabbedPoint() const { return {xx1_, yy1_}; }
 
     // game::Screen
-    void setCaption(game::Label label, const QString &caption) override;
+    void setCaption(game::Label label, const QString &caption, game::NamePart name) override;
     QString boxText(int box) const override;
     void setBoxText(int box, const QString &text) override;
     int boxLeft(int box) const override;
@@ -66,7 +70,10 @@ public:
     void cls() override;
     QString inputBox(const QString &prompt, const QString &title,
                      const QString &defaultText) override;
-    void messageBox(const QString &text, game::Icon icon, const QString &title) override;
+    void messageBox(const QString &text, game::Icon icon, const QString &title,
+                    game::NamePart name) override;
+    void turnPlayed(const game::TurnResult &turn) override;
+    void fewSecondsLeft(int seconds) override;
     void unload() override;
     void fail(const QString &report) override;
 
@@ -91,6 +98,8 @@ private:
     QTimer *timer1_ = nullptr;
 
     Board board_;
+    // Made before the controls, so that none is described the plain way first.
+    std::unique_ptr<Accessibility> accessibility_;
     // Where the last mouse press on the window's surface was, in twips: the grabbed point
     // that a drag keeps under the pointer.
     double xx1_ = 0;

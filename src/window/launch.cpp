@@ -79,13 +79,18 @@ void print(const QString &text, std::FILE *stream)
     std::fflush(stream);
 }
 
+// The platform Qt is asked for: -platform, else QT_QPA_PLATFORM; empty for Qt's choice.
+QString platformAskedFor(const CommandLine &commandLine)
+{
+    return commandLine.platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM")
+                                          : commandLine.platform;
+}
+
 // What Qt was asked to open, for the line that says it could not.
 QString askedFor(const CommandLine &commandLine)
 {
     QStringList parts;
-    const QString platform = commandLine.platform.isEmpty()
-                                 ? qEnvironmentVariable("QT_QPA_PLATFORM")
-                                 : commandLine.platform;
+    const QString platform = platformAskedFor(commandLine);
     if (!platform.isEmpty())
         parts << game::added::askedPlatform().arg(platform);
     if (!commandLine.display.isEmpty())
@@ -102,10 +107,7 @@ QString askedFor(const CommandLine &commandLine)
 
 bool asksForWayland(const CommandLine &commandLine)
 {
-    const QString platform = commandLine.platform.isEmpty()
-                                 ? qEnvironmentVariable("QT_QPA_PLATFORM")
-                                 : commandLine.platform;
-    return platform.startsWith(QLatin1String("wayland"));
+    return platformAskedFor(commandLine).startsWith(QLatin1String("wayland"));
 }
 
 // Set while a DisplayOpening lives.

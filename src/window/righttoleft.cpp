@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace window {
 
@@ -117,87 +118,110 @@ Paragraphs::Paragraphs(Paragraphs &&) noexcept = default;
 Paragraphs &Paragraphs::operator=(Paragraphs &&) noexcept = default;
 Paragraphs::~Paragraphs() = default;
 
-Paragraphs::Paragraphs(const QString &text, Span name, const QFont &font, qreal widest,
-                       bool oneLine, QPaintDevice *device)
+namespace {
+
+// A text's paragraphs, and which one holds the name: that one stays in its three parts, what
+// stands before the name and what follows it.
+struct Split
 {
-    name.from = std::clamp<qsizetype>(name.from, 0, text.size());
-    name.length = std::clamp<qsizetype>(name.length, 0, text.size() - name.from);
-    const bool hasName = name.length > 0;
+    QStringList paragraphs;
+    qsizetype nameParagraph = -1; // none
+    QString beforeName;
+    QString afterName;
+};
+
+Split splitParagraphs(const QString &text, Span name, bool oneLine)
+{
+    Split split;
     const QString before = text.left(name.from);
     const QString after = text.mid(name.from + name.length);
-
-    // The paragraphs, and which one holds the name; the name's paragraph stays in three parts.
-    QStringList paragraphs;
-    qsizetype nameParagraph = -1;
-    QString nameBefore, nameAfter;
-    if (oneLine) {
-        if (hasName) {
-            nameParagraph = 0;
-            nameBefore = onOneLine(before);
-            nameAfter = onOneLine(after);
-            paragraphs << QString();
-        } else {
-            paragraphs << onOneLine(text);
-        }
-    } else if (hasName) {
-        paragraphs = paragraphsOf(before);
-        nameBefore = paragraphs.takeLast();
-        nameParagraph = paragraphs.size();
-        QStringList rest = paragraphsOf(after);
-        nameAfter = rest.takeFirst();
-        paragraphs << QString() << rest;
+    if (name.length == 0) {
+        split.paragraphs = oneLine ? QStringList{onOneLine(text)} : paragraphsOf(text);
+    } else if (oneLine) {
+        split.nameParagraph = 0;
+        split.beforeName = onOneLine(before);
+        split.afterName = onOneLine(after);
+        split.paragraphs << QString();
     } else {
-        paragraphs = paragraphsOf(text);
+        split.paragraphs = paragraphsOf(before);
+        split.beforeName = split.paragraphs.takeLast();
+        split.nameParagraph = split.paragraphs.size();
+        QStringList rest = paragraphsOf(after);
+        split.afterName = rest.takeFirst();
+        split.paragraphs << QString() << rest;
+    }
+    return split;
+}
+
+// The name's line as drawn: the name in full, or shortened at its end with an ellipsis so that
+// it fits `room`. Shaping at the cut can make the shortened name a little wider than measured,
+// so each try aims lower by what the last one overshot; a few tries always do.
+struct FittedName
+{
+    QString text;
+    std::shared_ptr<QTextLayout> layout;
+};
+
+FittedName fitName(const QString &whole, Qt::LayoutDirection direction, const QFont &font,
+                   QPaintDevice *device, qreal room)
+{
+    constexpr int tries = 16;
+    FittedName fitted{whole, layOut(whole, font, device, direction, 0)};
+    if (widthOf(*fitted.layout) <= room)
+        return fitted;
+    const QFontMetricsF metrics(font, device);
+    qreal aim = room;
+    for (int i = 0; widthOf(*fitted.layout) > room && i < tries; ++i) {
+        fitted.text = metrics.elidedText(whole, Qt::ElideRight, std::max<qreal>(aim, 0));
+        if (fitted.text.isEmpty())
+            fitted.text = QString(QChar(0x2026));
+        fitted.layout = layOut(fitted.text, font, device, direction, 0);
+        aim -= std::max<qreal>(1, widthOf(*fitted.layout) - room);
+    }
+    return fitted;
+}
+
+// One piece on its line, and its distance from the box's right edge: the pieces are stacked top
+// to bottom first and placed flush right once the box's width is known.
+struct Stacked
+{
+    std::shared_ptr<QTextLayout> layout;
+    int line;
+    Paragraphs::Piece piece;
+    qreal rightInset;
+};
+
+class Stack
+{
+public:
+    Stack(const QFont &font, QPaintDevice *device) : font_(font), device_(device) {}
+
+    // A paragraph on lines of its own, wrapped at `wrapAt` (0: not wrapped).
+    void addParagraph(const QString &paragraph, qreal wrapAt)
+    {
+        const Qt::LayoutDirection direction = directionOf(paragraph);
+        auto layout = layOut(paragraph, font_, device_, direction, wrapAt);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QString shown = paragraph.mid(line.textStart(), line.textLength());
+            const QRectF rect(0, top_, line.naturalTextWidth(), line.height());
+            pieces_.push_back({layout, i, {shown, direction, rect}, 0});
+            width_ = std::max(width_, rect.width());
+            top_ += line.height();
+        }
     }
 
-    // Each line's pieces, with their distance from the box's right edge, placed once the box's
-    // width is known.
-    struct Placed
+    // The name's line: what stands before the name, the name, what follows it, right to left,
+    // on one baseline whatever fonts the pieces fall back to. The name is shortened so that the
+    // line fits `widest` (<= 0: any width).
+    void addNameLine(const QString &before, const QString &name, const QString &after, qreal widest)
     {
-        Laid laid;
-        qreal rightInset;
-    };
-    std::vector<Placed> placed;
-    qreal top = 0;
-    qreal width = 0;
-    const qreal wrapAt = oneLine ? 0 : widest;
-
-    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
-        if (p != nameParagraph) {
-            const QString &paragraph = paragraphs[p];
-            const Qt::LayoutDirection direction = directionOf(paragraph);
-            auto layout = layOut(paragraph, font, device, direction, wrapAt);
-            for (int i = 0; i < layout->lineCount(); ++i) {
-                const QTextLine line = layout->lineAt(i);
-                const QString shown = paragraph.mid(line.textStart(), line.textLength());
-                const QRectF rect(0, top, line.naturalTextWidth(), line.height());
-                placed.push_back({{layout, i, {shown, direction, rect}}, 0});
-                width = std::max(width, rect.width());
-                top += line.height();
-            }
-            continue;
-        }
-
-        // The name's line: before it, the name, after it, right to left.
-        auto first = layOut(nameBefore, font, device, Qt::RightToLeft, 0);
-        auto last = layOut(nameAfter, font, device, Qt::RightToLeft, 0);
-        const QString whole = onOneLine(text.mid(name.from, name.length));
-        const Qt::LayoutDirection own = whole.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-        QString shown = whole;
-        auto middle = layOut(shown, font, device, own, 0);
-        if (widest > 0) {
-            const qreal room = widest - widthOf(*first) - widthOf(*last);
-            const QFontMetricsF metrics(font, device);
-            // Shaping at the cut can make the shortened name a little wider than measured.
-            qreal aim = room;
-            for (int tries = 0; widthOf(*middle) > room && tries < 16; ++tries) {
-                shown = metrics.elidedText(whole, Qt::ElideRight, std::max<qreal>(aim, 0));
-                if (shown.isEmpty())
-                    shown = QString(QChar(0x2026));
-                middle = layOut(shown, font, device, own, 0);
-                aim -= std::max<qreal>(1, widthOf(*middle) - room);
-            }
-        }
+        auto first = layOut(before, font_, device_, Qt::RightToLeft, 0);
+        auto last = layOut(after, font_, device_, Qt::RightToLeft, 0);
+        const Qt::LayoutDirection own = name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const qreal room = widest > 0 ? widest - widthOf(*first) - widthOf(*last)
+                                      : std::numeric_limits<qreal>::infinity();
+        FittedName middle = fitName(name, own, font_, device_, room);
 
         struct Part
         {
@@ -206,10 +230,9 @@ Paragraphs::Paragraphs(const QString &text, Span name, const QFont &font, qreal 
             Qt::LayoutDirection direction;
             bool isName;
         };
-        const Part parts[3] = {{first, nameBefore, Qt::RightToLeft, false},
-                               {middle, shown, own, true},
-                               {last, nameAfter, Qt::RightToLeft, false}};
-        // On one baseline, whatever fonts the pieces fall back to.
+        const Part parts[3] = {{first, before, Qt::RightToLeft, false},
+                               {middle.layout, middle.text, own, true},
+                               {last, after, Qt::RightToLeft, false}};
         qreal ascent = 0;
         qreal descent = 0;
         for (const Part &part : parts) {
@@ -223,22 +246,58 @@ Paragraphs::Paragraphs(const QString &text, Span name, const QFont &font, qreal 
             const qreal w = line.naturalTextWidth();
             if (part.text.isEmpty())
                 continue;
-            const QRectF rect(0, top + ascent - line.ascent(), w, line.height());
-            placed.push_back(
-                {{part.layout, 0, {part.text, part.direction, rect, part.isName}}, inset});
+            const QRectF rect(0, top_ + ascent - line.ascent(), w, line.height());
+            pieces_.push_back(
+                {part.layout, 0, {part.text, part.direction, rect, part.isName}, inset});
             inset += w;
         }
-        width = std::max(width, inset);
-        top += ascent + descent;
+        width_ = std::max(width_, inset);
+        top_ += ascent + descent;
     }
 
-    size_ = QSizeF(width, top);
-    laid_.reserve(placed.size());
-    for (Placed &p : placed) {
-        QRectF &rect = p.laid.piece.rect;
-        rect.moveLeft(width - p.rightInset - rect.width());
-        laid_.push_back(std::move(p.laid));
+    QSizeF size() const { return QSizeF(width_, top_); }
+
+    // Every piece moved flush right in the box.
+    std::vector<Stacked> flushRight()
+    {
+        for (Stacked &p : pieces_) {
+            QRectF &rect = p.piece.rect;
+            rect.moveLeft(width_ - p.rightInset - rect.width());
+        }
+        return std::move(pieces_);
     }
+
+private:
+    const QFont &font_;
+    QPaintDevice *device_;
+    std::vector<Stacked> pieces_;
+    qreal top_ = 0;
+    qreal width_ = 0;
+};
+
+} // namespace
+
+Paragraphs::Paragraphs(const QString &text, Span name, const QFont &font, qreal widest,
+                       bool oneLine, QPaintDevice *device)
+{
+    name.from = std::clamp<qsizetype>(name.from, 0, text.size());
+    name.length = std::clamp<qsizetype>(name.length, 0, text.size() - name.from);
+    const Split split = splitParagraphs(text, name, oneLine);
+
+    Stack stack(font, device);
+    for (qsizetype p = 0; p < split.paragraphs.size(); ++p) {
+        if (p == split.nameParagraph)
+            stack.addNameLine(split.beforeName, onOneLine(text.mid(name.from, name.length)),
+                              split.afterName, widest);
+        else
+            stack.addParagraph(split.paragraphs[p], oneLine ? 0 : widest);
+    }
+
+    size_ = stack.size();
+    std::vector<Stacked> pieces = stack.flushRight();
+    laid_.reserve(pieces.size());
+    for (Stacked &p : pieces)
+        laid_.push_back({std::move(p.layout), p.line, std::move(p.piece)});
 }
 
 std::vector<Paragraphs::Piece> Paragraphs::pieces() const
@@ -275,15 +334,6 @@ void RightToLeftText::setName(Span name)
     if (name == name_)
         return;
     name_ = name;
-    laid_ = false;
-    label_.update();
-}
-
-void RightToLeftText::setWidest(qreal widest)
-{
-    if (widest == widest_)
-        return;
-    widest_ = widest;
     laid_ = false;
     label_.update();
 }

@@ -82,11 +82,10 @@ class RightToLeftText : public QObject
 public:
     // Owned by `label`; `widest` in the label's pixels.
     RightToLeftText(QLabel &label, qreal widest, bool oneLine);
-    // The one attached to `label`, or null.
+    // The one attached to `label`, or null: for the tests, which read what a label draws.
     static RightToLeftText *of(const QLabel &label);
 
     void setName(Span name);
-    void setWidest(qreal widest);
 
     // The label's text as it is drawn now.
     const Paragraphs &paragraphs();

@@ -21,22 +21,27 @@ void CountdownTest::countsDownThenTimesOut_data()
 {
     QTest::addColumn<QString>("limit");
     QTest::addColumn<int>("seconds");
-    QTest::newRow("60") << "60" << 60;
-    QTest::newRow("10") << "10" << 10;
-    QTest::newRow("&H3C") << "&H3C" << 60;
-    QTest::newRow("100abc") << "100abc" << 100;
-    QTest::newRow("1E2") << "1E2" << 100;
+    // The last ten seconds are said once, when the countdown comes down to them.
+    QTest::addColumn<int>("warnedAtStep");
+    QTest::newRow("60") << "60" << 60 << 50;
+    QTest::newRow("11") << "11" << 11 << 1;
+    QTest::newRow("10: never came down to ten") << "10" << 10 << 0;
+    QTest::newRow("&H3C") << "&H3C" << 60 << 50;
+    QTest::newRow("100abc") << "100abc" << 100 << 90;
+    QTest::newRow("1E2") << "1E2" << 100 << 90;
 }
 
 void CountdownTest::countsDownThenTimesOut()
 {
     QFETCH(QString, limit);
     QFETCH(int, seconds);
+    QFETCH(int, warnedAtStep);
 
     GameFixture f;
     f.start(QStringLiteral("Ali"), limit);
     for (int step = 1; step <= seconds; ++step) {
         f.game->countdownStep();
+        QCOMPARE(int(f.screen.warnings.size()), step >= warnedAtStep && warnedAtStep > 0 ? 1 : 0);
         QCOMPARE(f.screen.captions[2], texts::timeLeft() + QStringLiteral(" %1").arg(seconds - step));
         QCOMPARE(f.game->variables().zaman, values::Value::real(seconds - step));
         QVERIFY(f.screen.messages.empty());
@@ -51,6 +56,8 @@ void CountdownTest::countsDownThenTimesOut()
     QVERIFY(!f.screen.messages[0].timerEnabled);
     QVERIFY(f.screen.unloaded);
     QCOMPARE(f.screen.captions[2], texts::timeLeft() + QStringLiteral(" 0"));
+    if (warnedAtStep > 0)
+        QCOMPARE(f.screen.warnings, std::vector<int>{10});
 }
 
 void CountdownTest::timeOutLeavesTheBoardAndDeletesTheHistoryAtShutdown()

@@ -56,6 +56,16 @@ void GuessTurnTest::firstGuessIsCountedStoredAndDrawn()
         QCOMPARE(board[i].text, QString(QStringLiteral("0123999999")[i]));
         QCOMPARE(board[i].colour, i < 4 ? blue : red);
     }
+    // The game's board says what was drawn, and the window hears of the row once the turn is
+    // over.
+    QCOMPARE(f.game->board().rows.size(), 1u);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(f.game->board().rows[0][i].text, QString(QStringLiteral("0123999999")[i]));
+        QCOMPARE(f.game->board().rows[0][i].right, i < 4);
+    }
+    QCOMPARE(f.screen.turns.size(), 1u);
+    QCOMPARE(f.screen.turns[0].change, TurnResult::Change::rowAdded);
+    QCOMPARE(f.screen.turns[0].guesses, QStringLiteral(" 1"));
     for (const QString &box : f.screen.boxes)
         QVERIFY(box.isEmpty());
     QCOMPARE(f.screen.focused, 0);
@@ -159,6 +169,23 @@ void GuessTurnTest::boardRestartsAtTheNinthGuess()
     QCOMPARE(rowOf(last.front()), 1);
     QCOMPARE(rowOf(last.back()), rowsLeft);
     QCOMPARE(last.back().text, guessOf(turns).left(1));
+
+    // The game's board holds the rows drawn, and each turn said what it did to them.
+    const BoardModel &model = f.game->board();
+    QCOMPARE(int(model.rows.size()), rowsLeft);
+    QCOMPARE(model.rows.back()[9].text, guessOf(turns).left(1));
+    QCOMPARE(model.rows.back()[9].right, false);
+    QCOMPARE(int(f.screen.turns.size()), turns);
+    int restarts = 0;
+    for (int turn = 1; turn <= turns; ++turn) {
+        const TurnResult &t = f.screen.turns[std::size_t(turn - 1)];
+        const bool restarted = turn % 8 == 1 && turn > 1;
+        QCOMPARE(t.change,
+                 restarted ? TurnResult::Change::restarted : TurnResult::Change::rowAdded);
+        QCOMPARE(t.guesses, QStringLiteral(" %1").arg(turn));
+        restarts += restarted;
+    }
+    QCOMPARE(restarts, clears);
 }
 
 void GuessTurnTest::fieldsReadAsNumbers_data()
@@ -244,6 +271,11 @@ void GuessTurnTest::winStopsTheTimerShowsTheMessageAndUnloads()
                        "به شما تبريک مي گوييم\r\n\r\n"
                        "امتياز شما:  404");
     QCOMPARE(m.text, expected);
+    QCOMPARE(m.name.from, 0);
+    QCOMPARE(m.name.length, 3);
+    // The winning turn drew no row: the board holds the first guess alone.
+    QCOMPARE(f.screen.turns.size(), 1u);
+    QCOMPARE(f.game->board().rows.size(), 1u);
     QCOMPARE(f.game->variables().scr, values::Value::real(404));
     QVERIFY(f.screen.unloaded);
     QVERIFY(f.game->ended());
@@ -261,10 +293,9 @@ void GuessTurnTest::winStopsTheTimerShowsTheMessageAndUnloads()
 
     // The next start-up clears what the win left behind.
     GameFixture next;
-    auto again = std::make_unique<Game>(next.screen, next.surroundings(), f.folder(),
-                                        values::Locale::period());
+    next.createIn(f.folder());
     next.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
-    again->load();
+    next.game->load();
     QVERIFY(!QFile::exists(f.scoreFile()));
 }
 

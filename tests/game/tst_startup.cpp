@@ -47,6 +47,9 @@ void StartUpTest::startUpAsksFillsTheLabelsAndArmsTheTimerLast()
     QCOMPARE(f.screen.prompts[1].defaultText, QStringLiteral("60"));
 
     QCOMPARE(f.screen.captions[0], QStringLiteral("نام بازيکن: Ali"));
+    // The name stands after the caption's twelve characters.
+    QCOMPARE(f.screen.nameInLabel1.from, 12);
+    QCOMPARE(f.screen.nameInLabel1.length, 3);
     QCOMPARE(f.screen.captions[1], QStringLiteral("تعداد دفعات: 0"));
     // The text "60" goes through the strict conversion: a space of the caption, one of the number.
     QCOMPARE(f.screen.captions[2], QStringLiteral("مدت زمان باقي مانده:  60"));
@@ -82,59 +85,77 @@ void StartUpTest::namePromptRepeatsUntilAnswered()
 void StartUpTest::timeAnswers_data()
 {
     QTest::addColumn<QString>("answer");
+    // What the reading gives, worked out by hand: a whole number from 10 to 300 is taken.
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("label3");
-    // What zmn and zaman hold once the answer is taken: Persian and Arabic-Indic digits made
-    // Latin, anything else as typed.
+    // What zmn and zaman hold once the answer is taken, where it differs from the answer:
+    // Persian and Arabic-Indic digits made Latin, anything else as typed.
     QTest::addColumn<QString>("held");
+    // The limit the countdown runs from: the answer's reading, or the 45 answered next.
+    QTest::addColumn<int>("seconds");
 
     const QString design = QStringLiteral("مدت زمان باقي مانده:");
     const QString prefix = QStringLiteral("مدت زمان باقي مانده: ");
-    QTest::newRow("10") << "10" << true << prefix + " 10"
-                        << "10";
-    QTest::newRow("300") << "300" << true << prefix + " 300"
-                         << "300";
-    QTest::newRow("60") << "60" << true << prefix + " 60"
-                        << "60";
-    QTest::newRow("9") << "9" << false << QString() << QString();
-    QTest::newRow("301") << "301" << false << QString() << QString();
-    QTest::newRow("0") << "0" << false << QString() << QString();
-    QTest::newRow("60.5") << "60.5" << false << QString() << QString();
-    QTest::newRow("abc") << "abc" << false << QString() << QString();
-    QTest::newRow("empty") << "" << false << QString() << QString();
-    QTest::newRow("-60") << "-60" << false << QString() << QString();
-    QTest::newRow("100abc keeps the design caption") << "100abc" << true << design << "100abc";
-    QTest::newRow("&H3C") << "&H3C" << true << prefix + " 60"
-                          << "&H3C";
-    QTest::newRow("1E2") << "1E2" << true << prefix + " 100"
-                         << "1E2";
-    QTest::newRow("6 0 keeps the design caption") << "6 0" << true << design << "6 0";
-    QTest::newRow("blanks around") << " 60 " << true << prefix + " 60"
-                                   << " 60 ";
-    QTest::newRow("60.0") << "60.0" << true << prefix + " 60"
-                          << "60.0";
+    const auto points = [](std::initializer_list<char32_t> list) {
+        QString s;
+        for (char32_t c : list)
+            s += QString::fromUcs4(&c, 1);
+        return s;
+    };
+    const QString same;
+    QTest::newRow("10") << "10" << true << prefix + " 10" << same << 10;
+    QTest::newRow("300") << "300" << true << prefix + " 300" << same << 300;
+    QTest::newRow("60") << "60" << true << prefix + " 60" << same << 60;
+    QTest::newRow("9") << "9" << false << QString() << same << 45;
+    QTest::newRow("301") << "301" << false << QString() << same << 45;
+    QTest::newRow("0") << "0" << false << QString() << same << 45;
+    QTest::newRow("-0") << "-0" << false << QString() << same << 45;
+    QTest::newRow("60.5") << "60.5" << false << QString() << same << 45;
+    QTest::newRow("abc") << "abc" << false << QString() << same << 45;
+    QTest::newRow("empty") << "" << false << QString() << same << 45;
+    QTest::newRow("-60") << "-60" << false << QString() << same << 45;
+    QTest::newRow("100abc keeps the design caption") << "100abc" << true << design << same << 100;
+    QTest::newRow("60abc keeps the design caption") << "60abc" << true << design << same << 60;
+    QTest::newRow("&H3C") << "&H3C" << true << prefix + " 60" << same << 60;
+    QTest::newRow("&O74") << "&O74" << true << prefix + " 60" << same << 60;
+    QTest::newRow("&HFFFF is -1") << "&HFFFF" << false << QString() << same << 45;
+    QTest::newRow("&HFFFFFFFFFFFFFFFF") << "&HFFFFFFFFFFFFFFFF" << false << QString() << same << 45;
+    QTest::newRow("1E2") << "1E2" << true << prefix + " 100" << same << 100;
+    QTest::newRow("6e1") << "6e1" << true << prefix + " 60" << same << 60;
+    QTest::newRow("6 0 keeps the design caption") << "6 0" << true << design << same << 60;
+    QTest::newRow("blanks around") << " 60 " << true << prefix + " 60" << same << 60;
+    QTest::newRow("60.0") << "60.0" << true << prefix + " 60" << same << 60;
+    QTest::newRow("9.99 rounding to 10")
+        << "9.99999999999999999" << true << prefix + " 10" << same << 10;
     QTest::newRow("persian digits") << QStringLiteral("\u06f6\u06f0") << true << prefix + " 60"
-                                    << "60";
+                                    << "60" << 60;
     QTest::newRow("\u06f1\u06f2\u06f0")
-        << QStringLiteral("\u06f1\u06f2\u06f0") << true << prefix + " 120"
-        << "120";
-    QTest::newRow("arabic-indic digits") << QStringLiteral("\u0666\u0660") << true << prefix + " 60"
-                                         << "60";
-    QTest::newRow("persian 9") << QStringLiteral("\u06f9") << false << QString() << QString();
-    QTest::newRow("persian 301") << QStringLiteral("\u06f3\u06f0\u06f1") << false << QString()
-                                 << QString();
-    QTest::newRow("latin and persian") << QStringLiteral("1\u06f20") << true << prefix + " 120"
-                                       << "120";
+        << QStringLiteral("\u06f1\u06f2\u06f0") << true << prefix + " 120" << "120" << 120;
+    QTest::newRow("arabic-indic digits")
+        << QStringLiteral("\u0666\u0660") << true << prefix + " 60" << "60" << 60;
+    QTest::newRow("persian 9") << QStringLiteral("\u06f9") << false << QString() << same << 45;
+    QTest::newRow("persian 301")
+        << QStringLiteral("\u06f3\u06f0\u06f1") << false << QString() << same << 45;
+    QTest::newRow("latin and persian")
+        << QStringLiteral("1\u06f20") << true << prefix + " 120" << "120" << 120;
     QTest::newRow("persian and arabic-indic")
-        << QStringLiteral("\u06f1\u0662\u06f0") << true << prefix + " 120"
-        << "120";
+        << QStringLiteral("\u06f1\u0662\u06f0") << true << prefix + " 120" << "120" << 120;
     QTest::newRow("persian digits and letters keep the design caption")
-        << QStringLiteral("\u06f6\u06f0\u0628") << true << design << QStringLiteral("60\u0628");
+        << QStringLiteral("\u06f6\u06f0\u0628") << true << design << QStringLiteral("60\u0628")
+        << 60;
     QTest::newRow("an arabic decimal separator is not a period")
         << QStringLiteral("\u06f6\u06f0\u066b\u06f5") << true << design
-        << QStringLiteral("60\u066b5");
-    QTest::newRow("1e309") << "1e309" << false << QString() << QString();
-    QTest::newRow("long text") << QString(10000, u'6') << false << QString() << QString();
+        << QStringLiteral("60\u066b5") << 60;
+    QTest::newRow("RLM before 60") << points({0x200F}) + "60" << false << QString() << same << 45;
+    QTest::newRow("emoji") << points({0x1F600}) << false << QString() << same << 45;
+    QTest::newRow("NaN") << "NaN" << false << QString() << same << 45;
+    QTest::newRow("Infinity") << "Infinity" << false << QString() << same << 45;
+    QTest::newRow("1e309") << "1e309" << false << QString() << same << 45;
+    QTest::newRow("long text") << QString(10000, u'6') << false << QString() << same << 45;
+    QTest::newRow("10,000 digits, far too large")
+        << "1" + QString(9999, u'0') << false << QString() << same << 45;
+    QTest::newRow("10,000 digits, mostly leading zeros")
+        << QString(9998, u'0') + "60" << true << prefix + " 60" << same << 60;
 }
 
 void StartUpTest::timeAnswers()
@@ -143,6 +164,9 @@ void StartUpTest::timeAnswers()
     QFETCH(bool, accepted);
     QFETCH(QString, label3);
     QFETCH(QString, held);
+    QFETCH(int, seconds);
+    if (held.isNull())
+        held = answer;
 
     GameFixture f;
     f.create();
@@ -161,6 +185,13 @@ void StartUpTest::timeAnswers()
         QCOMPARE(f.game->variables().zmn, values::Value::text("45"));
     }
     QVERIFY(f.screen.timerEnabled);
+
+    // The countdown and a guess go on from whatever limit was taken.
+    f.game->countdownStep();
+    QCOMPARE(f.game->variables().zaman, values::Value::real(seconds - 1));
+    f.screen.typeGuess(QStringLiteral("9999999999"));
+    QCOMPARE(f.game->variables().tdd, values::Value::integer(1));
+    QVERIFY(f.screen.failure.isEmpty());
 }
 
 void StartUpTest::defaultName_data()

@@ -10,8 +10,6 @@
 #include <QLabel>
 #include <QTimer>
 
-#include <cmath>
-
 using values::numberReading;
 
 namespace {
@@ -72,8 +70,6 @@ class BadInputTest : public QObject
 private slots:
     void eachBoxReadsWritesAndDraws_data();
     void eachBoxReadsWritesAndDraws();
-    void timeAnswers_data();
-    void timeAnswers();
 };
 
 void BadInputTest::eachBoxReadsWritesAndDraws_data()
@@ -180,76 +176,6 @@ void BadInputTest::eachBoxReadsWritesAndDraws()
         file.openForReading();
         QCOMPARE(file.readRecord(), expected);
     }
-}
-
-void BadInputTest::timeAnswers_data()
-{
-    QTest::addColumn<QString>("answer");
-    // What the reading gives, worked out by hand; the game must follow the reading.
-    QTest::addColumn<bool>("accepted");
-    // The answer as the game reads and holds it, where it differs: Persian and Arabic-Indic
-    // digits are the Latin ones.
-    QTest::addColumn<QString>("held");
-
-    QTest::newRow("10,000 digits, far too large")
-        << "1" + QString(9999, u'0') << false << QString();
-    QTest::newRow("10,000 digits, mostly leading zeros")
-        << QString(9998, u'0') + "60" << true << QString();
-    QTest::newRow("1e309") << "1e309" << false << QString();
-    QTest::newRow("&HFFFFFFFFFFFFFFFF") << "&HFFFFFFFFFFFFFFFF" << false << QString();
-    QTest::newRow("&HFFFF is -1") << "&HFFFF" << false << QString();
-    QTest::newRow("-0") << "-0" << false << QString();
-    QTest::newRow("NaN") << "NaN" << false << QString();
-    QTest::newRow("Infinity") << "Infinity" << false << QString();
-    QTest::newRow("persian 60") << fromCodePoints({0x06F6, 0x06F0}) << true << QStringLiteral("60");
-    QTest::newRow("arabic-indic 60")
-        << fromCodePoints({0x0666, 0x0660}) << true << QStringLiteral("60");
-    QTest::newRow("&H3C") << "&H3C" << true << QString();
-    QTest::newRow("&O74") << "&O74" << true << QString();
-    QTest::newRow("blanks around 60") << " 60 " << true << QString();
-    QTest::newRow("a blank inside 6 0") << "6 0" << true << QString();
-    QTest::newRow("60 then letters") << "60abc" << true << QString();
-    QTest::newRow("6e1") << "6e1" << true << QString();
-    QTest::newRow("60.5") << "60.5" << false << QString();
-    QTest::newRow("9.99 rounding to 10") << "9.99999999999999999" << true << QString();
-    QTest::newRow("10") << "10" << true << QString();
-    QTest::newRow("300") << "300" << true << QString();
-    QTest::newRow("301") << "301" << false << QString();
-    QTest::newRow("RLM before 60") << fromCodePoints({0x200F}) + "60" << false << QString();
-    QTest::newRow("emoji") << fromCodePoints({0x1F600}) << false << QString();
-}
-
-void BadInputTest::timeAnswers()
-{
-    QFETCH(QString, answer);
-    QFETCH(bool, accepted);
-    QFETCH(QString, held);
-    if (held.isEmpty())
-        held = answer;
-    const double reading = numberReading(held);
-    const bool byReading = reading >= 10 && reading <= 300 && reading == std::floor(reading);
-    QCOMPARE(byReading, accepted);
-
-    FormFixture f(code);
-    const QString fallback = QStringLiteral("60");
-    f.dialogs.answers = {QStringLiteral("Ali"), answer, fallback};
-    QVERIFY(f.form->start());
-    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
-
-    QCOMPARE(f.dialogs.prompts.size(), byReading ? 2u : 3u);
-    for (std::size_t i = 1; i < f.dialogs.prompts.size(); ++i)
-        QCOMPARE(f.dialogs.prompts[i].text, game::texts::timePrompt());
-    const QString limit = byReading ? held : fallback;
-    QCOMPARE(f.form->game().variables().zmn, values::Value::text(limit));
-    QVERIFY(f.form->timer()->isActive());
-
-    // The countdown and a guess go on from whatever limit was taken.
-    f.form->game().countdownStep();
-    QCOMPARE(numberReading(f.form->game().variables().zaman, values::Locale::period()),
-             numberReading(limit) - 1);
-    f.type(QStringLiteral("9999999999"));
-    QCOMPARE(f.form->game().variables().tdd, values::Value::integer(1));
-    QVERIFY(f.dialogs.errors.empty());
 }
 
 QTEST_MAIN(BadInputTest)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/screen.h"
+#include "window/design.h"
 
 #include <QColor>
 #include <QImage>
@@ -15,16 +16,15 @@ struct CellPixels
     int red = 0;
 };
 
-// The cell of board row `row` (1 to 8) over box `box`, in pixels: one box pitch wide from the
-// box's left edge, so that a mark hanging before its print position is still inside, and one
-// board row high.
+// The cell of board row `row` (1 to 8) over box `box`, in window pixels: one box pitch wide
+// from the box's left edge, so that a mark hanging before its print position is still inside,
+// and one board row high.
 inline QRect boardCell(const game::Screen &screen, int row, int box)
 {
-    const int top = screen.lineY1(game::Line::Line1);
-    const double rowStep = (screen.lineY1(game::Line::Line2) - top) / 10.0;
-    const int pitch = screen.boxLeft(1) - screen.boxLeft(0);
-    return QRect(screen.boxLeft(box) / 15, int((top + row * rowStep) / 15), pitch / 15,
-                 int(rowStep / 15));
+    using window::design::pixels;
+    const game::BoardGeometry g = game::boardGeometry(screen);
+    return QRect(pixels(g.boxLefts[std::size_t(box)]), pixels(g.rowTop(row)), pixels(g.pitch()),
+                 pixels(g.rowStep));
 }
 
 // The pixels of `board` under `logical` (in window pixels), counting only those that differ

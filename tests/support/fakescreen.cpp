@@ -25,9 +25,11 @@ std::vector<FakeScreen::Printed> FakeScreen::board() const
     return {printed.begin() + static_cast<std::ptrdiff_t>(boardStart_), printed.end()};
 }
 
-void FakeScreen::setCaption(game::Label label, const QString &caption)
+void FakeScreen::setCaption(game::Label label, const QString &caption, game::NamePart name)
 {
     captions.at(static_cast<std::size_t>(label)) = caption;
+    if (label == game::Label::Label1)
+        nameInLabel1 = name;
     log << QStringLiteral("caption %1").arg(static_cast<int>(label) + 1);
 }
 
@@ -85,10 +87,21 @@ QString FakeScreen::inputBox(const QString &prompt, const QString &title,
     return answers.takeFirst();
 }
 
-void FakeScreen::messageBox(const QString &text, game::Icon icon, const QString &title)
+void FakeScreen::messageBox(const QString &text, game::Icon icon, const QString &title,
+                            game::NamePart name)
 {
-    messages.push_back({text, icon, title, timerEnabled});
+    messages.push_back({text, icon, title, timerEnabled, name});
     log << QStringLiteral("message box");
+}
+
+void FakeScreen::turnPlayed(const game::TurnResult &turn)
+{
+    turns.push_back(turn);
+}
+
+void FakeScreen::fewSecondsLeft(int seconds)
+{
+    warnings.push_back(seconds);
 }
 
 void FakeScreen::unload()

@@ -33,6 +33,7 @@ public:
         game::Icon icon;
         QString title;
         bool timerEnabled; // as it stood when the message was shown
+        game::NamePart name;
     };
     // Thrown when the game asks more than the test scripted, so a prompt loop cannot spin.
     struct OutOfAnswers : std::runtime_error
@@ -43,6 +44,7 @@ public:
     game::Game *game = nullptr;
 
     std::array<QString, 3> captions;
+    game::NamePart nameInLabel1;
     std::array<QString, game::boxCount> boxes;
     int focused = -1;
     game::Colour line3Colour = game::activeTitle;
@@ -57,6 +59,8 @@ public:
     std::vector<Message> messages;
     bool unloaded = false;
     QString failure;
+    std::vector<game::TurnResult> turns;
+    std::vector<int> warnings; // the last seconds, each time the game said them
     QStringList log;
 
     FakeScreen();
@@ -68,7 +72,7 @@ public:
     // The prints since the board was last erased.
     std::vector<Printed> board() const;
 
-    void setCaption(game::Label label, const QString &caption) override;
+    void setCaption(game::Label label, const QString &caption, game::NamePart name) override;
     QString boxText(int box) const override { return boxes.at(box); }
     void setBoxText(int box, const QString &text) override;
     int boxLeft(int box) const override { return window::design::boxLeft(box); }
@@ -83,7 +87,10 @@ public:
     void cls() override;
     QString inputBox(const QString &prompt, const QString &title,
                      const QString &defaultText) override;
-    void messageBox(const QString &text, game::Icon icon, const QString &title) override;
+    void messageBox(const QString &text, game::Icon icon, const QString &title,
+                    game::NamePart name) override;
+    void turnPlayed(const game::TurnResult &turn) override;
+    void fewSecondsLeft(int seconds) override;
     void unload() override;
     void fail(const QString &report) override;
 

@@ -44,9 +44,11 @@ struct GameFixture
         return s;
     }
 
-    void create()
+    void create() { createIn(folder()); }
+    // The game keeps its scratch files in `scratch` instead; empty: it has no home for them.
+    void createIn(const QString &scratch)
     {
-        game = std::make_unique<game::Game>(screen, surroundings(), folder(), locale);
+        game = std::make_unique<game::Game>(screen, surroundings(), scratch, locale);
         // The claim thread is done before a test changes the folder, however late it runs.
         game->folder();
         screen.game = game.get();

@@ -205,12 +205,13 @@ void ValuesTest::strictConversion()
     QFETCH(bool, comma);
     QFETCH(bool, converts);
     QFETCH(double, expected);
-    const auto result = values::strictConversion(text, comma ? Locale::comma() : Locale::period());
+    const Locale locale = comma ? Locale::comma() : Locale::period();
+    const auto result = values::strictConversion(text, locale);
     QCOMPARE(result.has_value(), converts);
     if (converts)
         QCOMPARE(*result, expected);
-    QCOMPARE(values::numberText(Value::text(text), Locale::period()).has_value(),
-             values::strictConversion(text, Locale::period()).has_value());
+    // A text's number text is there exactly when the text converts.
+    QCOMPARE(values::numberText(Value::text(text), locale).has_value(), converts);
 }
 
 void ValuesTest::plusOneCountsLikeAVariant()

@@ -128,7 +128,7 @@ private slots:
     void eachTurnIsAnnouncedOnce();
     void theCountdownSpeaksOnlyAtTenSeconds();
     void withNoListenerNothingIsAnnounced();
-    void rowsComeFromThePrints();
+    void cellsSayTheirCharacterAndVerdict();
     void aLineEditAnswersEveryTextQuestion_data();
     void aLineEditAnswersEveryTextQuestion();
     void aLineEditIsOtherwiseAsQtDescribesIt_data();
@@ -437,27 +437,12 @@ void AccessibilityTest::withNoListenerNothingIsAnnounced()
     QCOMPARE(tableOf(*f.form)->tableInterface()->rowCount(), 1);
 }
 
-void AccessibilityTest::rowsComeFromThePrints()
+void AccessibilityTest::cellsSayTheirCharacterAndVerdict()
 {
-    using window::Board;
-    using window::BoardCell;
-    // Out of order, one print over another, one beside the boxes and one in a system colour.
-    const std::vector<Board::Print> prints = {
-        {{1671 + 600, 3480}, game::red, "5"},      {{1671, 3060}, game::blue, "1"},
-        {{1671 + 600 * 9, 3060}, game::red, "9"},  {{1671, 3060}, game::red, "2"},
-        {{1000, 3060}, game::blue, "x"},           {{1671 + 600 * 3, 3060}, game::highlight, "h"},
-        {{1671 + 600 * 10, 3060}, game::blue, "y"}};
-    const std::vector<window::BoardRow> rows = window::boardRows(prints);
-    QCOMPARE(rows.size(), std::size_t(2));
-    QCOMPARE(rows[0].top, 3060.0);
-    QCOMPARE(rows[1].top, 3480.0);
-    QCOMPARE(window::cellName(rows[0].cells[0]), "2 " + wrong);
-    QCOMPARE(window::cellName(rows[0].cells[9]), "9 " + wrong);
-    QCOMPARE(window::cellName(rows[0].cells[3]), QStringLiteral("h"));
-    QCOMPARE(window::cellName(rows[0].cells[1]), QString());
-    QVERIFY(!rows[0].cells[1].printed);
-    QCOMPARE(window::cellName(rows[1].cells[1]), "5 " + wrong);
-    QCOMPARE(window::cellName(BoardCell{true, "", BoardCell::Verdict::right}), empty + " " + right);
+    QCOMPARE(window::cellName({"7", true}), "7 " + right);
+    QCOMPARE(window::cellName({"x", false}), "x " + wrong);
+    QCOMPARE(window::cellName({"", true}), empty + " " + right);
+    QCOMPARE(window::cellName({"", false}), empty + " " + wrong);
 }
 
 // How a boundary cuts the text, as a text interface is asked: at, before or after an offset.

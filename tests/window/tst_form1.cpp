@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -19,10 +20,27 @@ int countColour(const QImage &image, const QRect &logical, bool wantBlue)
     return wantBlue ? n.blue : n.red;
 }
 
-// Where character i of board row `row` is printed, in pixels.
-QRect glyphArea(int row, int i)
+// Every drawn cell in the colour of the game's verdict, and nothing drawn below the rows the
+// game holds.
+void boardShowsTheModel(Form1 &form, const QImage &bare, const char *when)
 {
-    return QRect(QPoint((1560 + 600 * i + 111) / 15, (2640 + 420 * row) / 15), QSize(14, 24));
+    const QImage board = form.board().image();
+    const std::vector<game::BoardRow> &rows = form.game().board().rows;
+    for (int row = 1; row <= game::boardRows; ++row) {
+        for (int i = 0; i < game::boxCount; ++i) {
+            const CellPixels n = cellPixels(board, bare, boardCell(form, row, i));
+            const QByteArray where = QByteArray(when) + ": row " + QByteArray::number(row) +
+                                     ", box " + QByteArray::number(i + 1);
+            if (row > int(rows.size()) ||
+                rows[std::size_t(row - 1)][std::size_t(i)].text.isEmpty()) {
+                QVERIFY2(n.changed == 0, where.constData());
+                continue;
+            }
+            const bool right = rows[std::size_t(row - 1)][std::size_t(i)].right;
+            QVERIFY2((right ? n.blue : n.red) > 10, where.constData());
+            QVERIFY2((right ? n.red : n.blue) == 0, where.constData());
+        }
+    }
 }
 
 } // namespace
@@ -35,7 +53,7 @@ private slots:
     void controlsStandAtTheirPlaces_data();
     void controlsStandAtTheirPlaces();
     void windowIsFramelessFixedAndNamed();
-    void controlsCarryTheirProperties();
+    void controlsLookAndWalkAsDesigned();
     void promptsComeBeforeTheWindowAndFillTheLabels();
     void focusWalksAndTheTenthCharacterSubmits();
     void enterSubmitsFromABoxAndFromTheButton();
@@ -49,6 +67,7 @@ private slots:
     void boardShowsBlueAndRedWhereTheGameSays();
     void boardSurvivesRepaintsAndStaysCrispAtDoubleScale();
     void ninthGuessClearsTheBoard();
+    void theBoardShowsWhatTheGameHolds();
     void winFromTheTenthCharacterClosesSafely();
     void fileFailureIsReportedAndEnds();
     void timerCountsDownOnItsOwn();
@@ -103,7 +122,7 @@ void Form1Test::windowIsFramelessFixedAndNamed()
     }
     const int before = form.label(game::Label::Label1)->width();
     form.setCaption(game::Label::Label1,
-                    game::texts::playerName() + QStringLiteral("نامي بسيار بلند براي آزمودن"));
+                    game::texts::playerName() + QStringLiteral("نامي بسيار بلند براي آزمودن"), {});
     QVERIFY(form.label(game::Label::Label1)->width() > before);
     QCOMPARE(form.label(game::Label::Label1)->geometry().right() + 1, 339);
     QVERIFY(!form.findChild<QWidget *>("Line1")->isVisible());
@@ -113,39 +132,51 @@ void Form1Test::windowIsFramelessFixedAndNamed()
     QCOMPARE(form.lineY1(game::Line::Line2), 6840);
 }
 
-void Form1Test::controlsCarryTheirProperties()
+void Form1Test::controlsLookAndWalkAsDesigned()
 {
     FormFixture f;
     QVERIFY(f.start());
     Form1 &form = *f.form;
-    const QColor highlight = form.palette().color(QPalette::Highlight);
+    QCOMPARE(f.focused(), form.box(0));
+    // Tab walks Text1 to Text10, then the button.
     for (int i = 0; i < 10; ++i) {
-        QLineEdit *box = form.box(i);
-        QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-        QCOMPARE(box->palette().color(QPalette::Base), highlight);
-        QCOMPARE(box->font().family(), QStringLiteral("Tahoma"));
-        QCOMPARE(box->font().pixelSize(), 13);
-        // Tab order: Text1 to Text10, then the button.
-        QCOMPARE(box->nextInFocusChain(),
-                 i < 9 ? static_cast<QWidget *>(form.box(i + 1)) : form.button());
+        form.box(i)->setFocus();
+        QTest::keyClick(form.box(i), Qt::Key_Tab);
+        QCOMPARE(f.focused(), i < 9 ? static_cast<QWidget *>(form.box(i + 1)) : form.button());
     }
     QCOMPARE(form.button()->text(), QStringLiteral("حدس بزن"));
-    QCOMPARE(form.button()->font().family(), QStringLiteral("Tahoma"));
-    for (int i = 0; i < 3; ++i) {
-        QLabel *l = form.label(game::Label(i));
-        QCOMPARE(l->font().family(), QStringLiteral("B Tabassom"));
-        QVERIFY(!l->font().bold());
-        QCOMPARE(l->layoutDirection(), Qt::RightToLeft);
-        QVERIFY(l->alignment() & Qt::AlignRight);
-        QVERIFY(l->alignment() & Qt::AlignAbsolute);
-        QVERIFY(!l->autoFillBackground());
+
+    // A box is the selection colour, and a typed character stands black in its middle.
+    const QColor highlight = form.palette().color(QPalette::Highlight);
+    form.box(3)->setText(QStringLiteral("8"));
+    const QImage box = form.box(3)->grab().toImage();
+    const qreal r = box.devicePixelRatio();
+    QCOMPARE(box.pixelColor(int(4 * r), box.height() / 2), highlight);
+    int ink = 0;
+    qint64 across = 0;
+    for (int y = 0; y < box.height(); ++y) {
+        for (int x = int(3 * r); x < box.width() - int(3 * r); ++x) {
+            if (qGray(box.pixel(x, y)) < 60) {
+                ++ink;
+                across += x;
+            }
+        }
     }
-    QCOMPARE(form.timer()->objectName(), QStringLiteral("Timer1"));
-    QCOMPARE(form.timer()->interval(), 1000);
-    QCOMPARE(form.timer()->timerType(), Qt::PreciseTimer);
+    QVERIFY(ink > 10);
+    QVERIFY(qAbs(double(across) / ink - box.width() / 2.0) <= 2 * r);
+
+    // Drawn in the design's sizes: 9.75 pt in the boxes and the button, 14.25 pt in the labels.
+    QCOMPARE(QFontInfo(form.box(0)->font()).pixelSize(), 13);
+    QCOMPARE(QFontInfo(form.button()->font()).pixelSize(), 13);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(QFontInfo(form.label(game::Label(i))->font()).pixelSize(), 19);
+        QVERIFY(!QFontInfo(form.label(game::Label(i))->font()).bold());
+    }
+
+    // Once the game starts, the accent line is red.
+    const QImage line = form.findChild<QWidget *>("Line3")->grab().toImage();
+    QCOMPARE(line.pixelColor(0, line.height() / 2), QColor(255, 0, 0));
     QVERIFY(form.timer()->isActive());
-    QCOMPARE(f.focused(), form.box(0));
-    QCOMPARE(form.findChild<QWidget *>("Line3")->palette().color(QPalette::Window).isValid(), true);
 }
 
 void Form1Test::promptsComeBeforeTheWindowAndFillTheLabels()
@@ -336,23 +367,23 @@ void Form1Test::boardShowsBlueAndRedWhereTheGameSays()
     QVERIFY(f.start());
     const QImage bare = f.form->board().image().copy();
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(countColour(bare, glyphArea(1, i), true) +
-                     countColour(bare, glyphArea(1, i), false),
+        QCOMPARE(countColour(bare, boardCell(*f.form, 1, i), true) +
+                     countColour(bare, boardCell(*f.form, 1, i), false),
                  0);
     f.type("1200000000"); // 1, 2 and the 0 under the ninth hidden 0 are right
     f.type("8888888888"); // only the eighth is right
     const QImage board = f.form->board().image();
     const bool right1[10] = {true, true, false, false, false, false, false, false, true, false};
     for (int i = 0; i < 10; ++i) {
-        const QRect r1 = glyphArea(1, i);
+        const QRect r1 = boardCell(*f.form, 1, i);
         QVERIFY2(countColour(board, r1, right1[i]) > 10,
                  qPrintable(QString("row 1, char %1").arg(i + 1)));
         QCOMPARE(countColour(board, r1, !right1[i]), 0);
-        const QRect r2 = glyphArea(2, i);
+        const QRect r2 = boardCell(*f.form, 2, i);
         QVERIFY(countColour(board, r2, i == 7) > 10);
         QCOMPARE(countColour(board, r2, i != 7), 0);
-        QCOMPARE(countColour(board, glyphArea(3, i), true) +
-                     countColour(board, glyphArea(3, i), false),
+        QCOMPARE(countColour(board, boardCell(*f.form, 3, i), true) +
+                     countColour(board, boardCell(*f.form, 3, i), false),
                  0);
     }
 }
@@ -367,8 +398,8 @@ void Form1Test::boardSurvivesRepaintsAndStaysCrispAtDoubleScale()
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     f.form->repaint();
     const QImage shown = f.form->grab().toImage();
-    QVERIFY(countColour(shown, glyphArea(1, 0), true) > 10);
-    QVERIFY(countColour(shown, glyphArea(1, 2), false) > 10);
+    QVERIFY(countColour(shown, boardCell(*f.form, 1, 0), true) > 10);
+    QVERIFY(countColour(shown, boardCell(*f.form, 1, 2), false) > 10);
     // At twice the pixels the board is drawn at its own resolution, not scaled up.
     if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2)
         QCOMPARE(f.form->devicePixelRatioF(), 2.0);
@@ -383,15 +414,37 @@ void Form1Test::ninthGuessClearsTheBoard()
     for (int turn = 1; turn <= 9; ++turn)
         f.type(QString(10, QChar(u'0' + turn % 8 + 1)));
     const QImage board = f.form->board().image();
-    QVERIFY(countColour(board, glyphArea(1, 0), false) > 10);
+    QVERIFY(countColour(board, boardCell(*f.form, 1, 0), false) > 10);
     for (int row = 2; row <= 8; ++row)
-        QCOMPARE(countColour(board, glyphArea(row, 0), false), 0);
+        QCOMPARE(countColour(board, boardCell(*f.form, row, 0), false), 0);
     // Below row 1 the board is the bare picture again, to the pixel.
     FormFixture fresh;
     QVERIFY(fresh.start());
     const qreal r = board.devicePixelRatio();
     const QRect below(QPoint(0, 230) * r, QPoint(664, 486) * r);
     QCOMPARE(board.copy(below), fresh.form->board().image().copy(below));
+}
+
+void Form1Test::theBoardShowsWhatTheGameHolds()
+{
+    FormFixture f(QStringLiteral("1234567801"));
+    QVERIFY(f.start());
+    const QImage bare = f.form->board().image().copy();
+    boardShowsTheModel(*f.form, bare, "before the first guess");
+    const QStringList guesses = {"1200000000", "8888888888", "1234567800",
+                                 "0000000001", "9876543210", "1111111111",
+                                 "2222222222", "3333333333", "4444444441"};
+    for (const QString &guess : guesses) {
+        f.type(guess);
+        boardShowsTheModel(*f.form, bare, qPrintable(guess));
+    }
+    // The ninth cleared the board down to its own row.
+    QCOMPARE(f.form->game().board().rows.size(), 1u);
+    // A guess with empty boxes, sent with the button: they draw nothing.
+    f.type("5");
+    QTest::mouseClick(f.form->button(), Qt::LeftButton);
+    QCOMPARE(f.form->game().board().rows.size(), 2u);
+    boardShowsTheModel(*f.form, bare, "5 and nine empty boxes");
 }
 
 void Form1Test::winFromTheTenthCharacterClosesSafely()

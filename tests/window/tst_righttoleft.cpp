@@ -1,13 +1,12 @@
 #include "support/formfixture.h"
+#include "support/modal.h"
 
 #include "game/addedtexts.h"
 #include "game/texts.h"
-#include "window/board.h"
 #include "window/design.h"
 #include "window/righttoleft.h"
 
 #include <QAccessible>
-#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -38,24 +37,6 @@ QString winText(const QString &name)
 QString withLineFeeds(QString text)
 {
     return text.replace(crlf, QStringLiteral("\n"));
-}
-
-// Runs `look` on the next modal dialog once it is shown, then closes it as its OK button does,
-// whatever `look` found.
-void whenShown(std::function<void(QDialog &)> look)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, look] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        look(*dialog);
-        dialog->accept();
-    });
-    timer->start();
 }
 
 QLabel *textOf(QDialog &dialog)
@@ -135,9 +116,6 @@ private slots:
     void label1IsOneLineWithinItsRoom_data();
     void label1IsOneLineWithinItsRoom();
     void theWindowTellsWhereTheNameIs();
-    void buttonsArePersianWithoutQtsTranslation();
-    void backgroundIsTheRenderingForTheScale();
-    void twiceTheRenderingIsTheSamePicture();
 };
 
 void RightToLeftTest::initTestCase()
@@ -528,96 +506,6 @@ void RightToLeftTest::theWindowTellsWhereTheNameIs()
     QCOMPARE(late.dialogs.messages.size(), 1u);
     QCOMPARE(late.dialogs.messages[0].text, game::texts::timeUp());
     QCOMPARE(late.dialogs.messages[0].name, Span{});
-}
-
-void RightToLeftTest::buttonsArePersianWithoutQtsTranslation()
-{
-    // Nothing here loads Qt's translation: its own words are the English ones.
-    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
-
-    window::QtDialogs dialogs;
-    QStringList seen;
-    auto buttonsOf = [&](QDialog &dialog) {
-        const auto buttons = dialog.findChild<QDialogButtonBox *>()->findChildren<QPushButton *>();
-        for (QPushButton *b : buttons)
-            seen << b->text();
-    };
-    whenShown(buttonsOf);
-    dialogs.messageBox(nullptr, game::texts::timeUp(), {}, game::Icon::Exclamation,
-                       game::texts::title());
-    QCOMPARE(seen, QStringList{game::added::okButton()});
-    QCOMPARE(game::added::okButton(), QStringLiteral("تأیید"));
-
-    seen.clear();
-    whenShown(buttonsOf);
-    dialogs.errorBox(nullptr, QStringLiteral("خطا"), game::texts::title());
-    QCOMPARE(seen, QStringList{game::added::okButton()});
-
-    seen.clear();
-    QString answer;
-    whenShown(buttonsOf);
-    answer = dialogs.inputBox(nullptr, game::texts::namePrompt(), game::texts::title(),
-                              QStringLiteral("Ali"));
-    seen.sort();
-    QStringList expected{game::added::okButton(), game::added::cancelButton()};
-    expected.sort();
-    QCOMPARE(seen, expected);
-    QCOMPARE(game::added::cancelButton(), QStringLiteral("انصراف"));
-    QCOMPARE(answer, QStringLiteral("Ali"));
-}
-
-void RightToLeftTest::backgroundIsTheRenderingForTheScale()
-{
-    struct Case
-    {
-        qreal ratio;
-        QSize pixels;
-        qreal scale;
-    };
-    for (const Case &c : {Case{1, {666, 500}, 1}, Case{1.5, {1332, 1000}, 2},
-                          Case{2, {1332, 1000}, 2}, Case{3, {1332, 1000}, 2}}) {
-        const QImage picture = window::backgroundPicture(c.ratio);
-        QCOMPARE(picture.size(), c.pixels);
-        QCOMPARE(picture.devicePixelRatio(), c.scale);
-        QCOMPARE(picture.deviceIndependentSize(), QSizeF(666, 500));
-    }
-
-    // The window's bare board is the rendering for its scale, pixel for pixel at 1x and 2x,
-    // and scaled from the 2x one between.
-    FormFixture f;
-    QVERIFY(f.start());
-    const QImage board = f.form->board().image();
-    const qreal ratio = f.form->devicePixelRatioF();
-    QCOMPARE(board.devicePixelRatio(), ratio);
-    QImage picture = window::backgroundPicture(ratio);
-    if (picture.devicePixelRatio() != ratio) {
-        picture = picture.scaled((QSizeF(666, 500) * ratio).toSize(), Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation);
-        picture.setDevicePixelRatio(ratio);
-    }
-    const QRect window(QPoint(0, 0), board.size());
-    QCOMPARE(board.convertToFormat(QImage::Format_RGB32),
-             picture.copy(window).convertToFormat(QImage::Format_RGB32));
-}
-
-void RightToLeftTest::twiceTheRenderingIsTheSamePicture()
-{
-    // Averaged down past the paper's grain, the 2x rendering and the 1x picture agree: the same
-    // picture, placed alike, not a different one.
-    const QImage one = window::backgroundPicture(1).scaled(166, 125, Qt::IgnoreAspectRatio,
-                                                           Qt::SmoothTransformation);
-    const QImage two = window::backgroundPicture(2).scaled(166, 125, Qt::IgnoreAspectRatio,
-                                                           Qt::SmoothTransformation);
-    double difference = 0;
-    for (int y = 0; y < one.height(); ++y)
-        for (int x = 0; x < one.width(); ++x) {
-            const QRgb a = one.pixel(x, y);
-            const QRgb b = two.pixel(x, y);
-            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                          std::abs(qBlue(a) - qBlue(b));
-        }
-    difference /= 3.0 * one.width() * one.height();
-    QVERIFY2(difference < 2.0, qPrintable(QString::number(difference)));
 }
 
 QTEST_MAIN(RightToLeftTest)

@@ -25,7 +25,7 @@ private slots:
 void SignalsTest::termClosesTheWindowThroughShutdown()
 {
     FormFixture f;
-    window::closeOnSignals(*f.form);
+    window::closeOnSignals(*f.form, [&f] { f.form->requestClose(); });
     QVERIFY(f.start());
     f.type("1111111111");
     QVERIFY(QFile::exists(f.scoreFile()));
