@@ -183,18 +183,27 @@ struct Board
         for (int i = 0; i + 1 < game::boxCount; ++i)
             form->setBoxText(i, g[i]);
     }
-    void typeTenth(int n) { form->setBoxText(game::boxCount - 1, guess(n)[game::boxCount - 1]); }
+    // The tenth character: the turn itself.
+    void typeTenth(int n)
+    {
+        form->setBoxText(game::boxCount - 1, guess(n)[game::boxCount - 1]);
+        rows = rows == boardRows ? 1 : rows + 1;
+    }
 
-    // Leaves the board as the game has it after `records` turns since its last restart: the
-    // history holds them and the board shows them.
+    // Plays real turns until the board holds `records` rows since its last restart. The
+    // history is never written behind the game's back: the game counts the records it wrote
+    // and takes a shorter file for a fault.
     void playUpTo(int records)
     {
-        form->cls();
-        writeFile(historyPath(), historyBytes(records - 1));
-        fillNine(records);
-        typeTenth(records);
+        while (rows != records) {
+            fillNine(rows + 1);
+            typeTenth(rows + 1);
+        }
         settle();
     }
+
+    static constexpr int boardRows = 8;
+    int rows = 0; // on the board since its last restart
 };
 
 // Tells the game that an assistive technology listens, as the platform's bridge does when a
@@ -224,6 +233,9 @@ void turn(benchmark::State &state, int recordsBefore, bool painted, bool listene
             if (painted)
                 Board::settle();
         });
+    // A game that ended (a fault, a win) answers a turn by doing nothing: that is no turn time.
+    if (board.form->failed() || !board.form->isVisible())
+        state.SkipWithError("the game ended during the timed turns");
 }
 
 // Where one turn's time goes, by the kind of screen call; `rest_ms` is the game's own work
