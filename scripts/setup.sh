@@ -10,6 +10,7 @@ packages=(
   g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland
   fonts-farsiweb fonts-dejavu-core
   dpkg-dev file
+  libxkbcommon-dev   # Qt's Gui looks for it at every configure, and says so when it is missing
 )
 # What ./check needs on top.
 test_packages=(
