@@ -113,8 +113,29 @@ echo "ok: ./run builds, and without a display says: $last"
 if [ $# -gt 0 ]; then
   step "$*"
   in_root "$@"
-else
-  step "./check"
-  in_root ./check
+  step "done"
+  exit 0
 fi
+step "./check"
+in_root ./check
+
+# The README's other commands, as written there, in the build ./run made.
+step "the README's package, install and man page commands"
+in_root bash -euo pipefail -c '
+  cmake --build build --target package >/dev/null
+  apt install -y -q ./build/varnok_*_amd64.deb >/tmp/apt-install.log 2>&1 || { cat /tmp/apt-install.log; exit 1; }
+  /usr/games/varnok --version
+  /usr/games/varnok --help >/dev/null
+  # man in the POSIX locale, as a pristine tree has it, and in a UTF-8 one; then the Persian page.
+  for locale in C C.UTF-8; do
+    warnings=$(LC_ALL=$locale man --warnings 6 varnok 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "man 6 varnok in the $locale locale warns: $warnings"; exit 1; }
+  done
+  LC_ALL=C.UTF-8 man -L fa 6 varnok | grep -q "وارنوک" || { echo "man -L fa 6 varnok shows no Persian page"; exit 1; }
+  cmake --install build --prefix ~/.local >/dev/null
+  grep -qx "Exec=$HOME/.local/games/varnok" ~/.local/share/applications/io.github.varnok.Varnok.desktop
+  cmake --build build --target package_source >/dev/null
+  ls build/varnok-*.tar.xz >/dev/null
+  echo "ok: package, apt install, --version, --help, man 6 varnok (C and UTF-8, Persian), cmake --install ~/.local, package_source"
+'
 step "done"

@@ -31,7 +31,9 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     endif()
   endif()
 endif()
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+# The release tarball keeps its files' own times: a changelog entry written ahead of the clock
+# would give files from the future, which make every build in the unpacked tree rerun CMake.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND CPACK_GENERATOR STREQUAL "DEB")
   execute_process(COMMAND dpkg-parsechangelog -l "${CPACK_VARNOK_SOURCE_DIR}/packaging/changelog"
                           -S Timestamp
                   OUTPUT_VARIABLE varnok_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
