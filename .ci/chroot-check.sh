@@ -117,7 +117,14 @@ if [ $# -gt 0 ]; then
   exit 0
 fi
 step "./check"
-in_root ./check
+# The set-up downloads; the tests then run in a network namespace of their own, where the
+# abstract sockets of their X servers and buses cannot meet those of the machine or of another
+# tree's run (a chroot shares them otherwise).
+in_root bash scripts/setup.sh test
+net=(unshare --net)
+"${net[@]}" true 2>/dev/null || net=()
+"${net[@]}" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  TERM=dumb ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} bash -c 'cd /src/varnok && ./check'
 
 # The README's other commands, as written there, in the build ./run made.
 step "the README's package, install and man page commands"
