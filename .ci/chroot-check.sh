@@ -92,8 +92,9 @@ else
   step "source: a copy of $top"
 fi
 
+wrap=()
 in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  "${wrap[@]}" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     TERM=dumb ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} bash -c 'cd /src/varnok && "$@"' in_root "$@"
 }
 
@@ -121,10 +122,10 @@ step "./check"
 # abstract sockets of their X servers and buses cannot meet those of the machine or of another
 # tree's run (a chroot shares them otherwise).
 in_root bash scripts/setup.sh test
-net=(unshare --net)
-"${net[@]}" true 2>/dev/null || net=()
-"${net[@]}" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  TERM=dumb ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} bash -c 'cd /src/varnok && ./check'
+wrap=(unshare --net)
+"${wrap[@]}" true 2>/dev/null || wrap=()
+in_root ./check
+wrap=()
 
 # The README's other commands, as written there, in the build ./run made.
 step "the README's package, install and man page commands"
