@@ -8,6 +8,7 @@
 #   CHROOT_TARBALL=FILE   unpack FILE (debootstrap --make-tarball) instead of downloading: for
 #                         one's own iterations only, CI makes a fresh tree every run
 #   CHROOT_KEEP=1         keep the tree (still unmounted) for a look afterwards
+#   CHROOT_USER=NAME      run as the user NAME, who has sudo, instead of as root
 set -euo pipefail
 suite=${1:?usage: $0 SUITE [COMMAND...]}
 shift
@@ -92,9 +93,27 @@ else
   step "source: a copy of $top"
 fi
 
+user=${CHROOT_USER:-}
+home=/root
+as=()
+if [ -n "$user" ]; then
+  # A newcomer's tree: sudo, and a user who may use it.
+  chroot "$root" apt-get -qq update >"$area/sudo.log" 2>&1 \
+    && chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get -y -qq --no-install-recommends install sudo >>"$area/sudo.log" 2>&1 \
+    || { cat "$area/sudo.log" >&2; exit 1; }
+  chroot "$root" useradd -m -s /bin/bash "$user"
+  echo "$user ALL=(ALL:ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
+  chmod 440 "$root/etc/sudoers.d/$user"
+  echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
+  chroot "$root" chown -R "$user:$user" /src/varnok
+  home=/home/$user
+  as=(--userspec="$user:$user")
+  step "as $user, with sudo"
+fi
 wrap=()
 in_root() {
-  "${wrap[@]}" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  "${wrap[@]}" chroot "${as[@]}" "$root" /usr/bin/env -i HOME=$home USER=${user:-root} \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     TERM=dumb ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} bash -c 'cd /src/varnok && "$@"' in_root "$@"
 }
 
@@ -131,7 +150,8 @@ wrap=()
 step "the README's package, install and man page commands"
 in_root bash -euo pipefail -c '
   cmake --build build --target package >/dev/null
-  apt install -y -q ./build/varnok_*_amd64.deb >/tmp/apt-install.log 2>&1 || { cat /tmp/apt-install.log; exit 1; }
+  root=; [ "$(id -u)" -eq 0 ] || root=sudo
+  $root apt install -y -q ./build/varnok_*_amd64.deb >/tmp/apt-install.log 2>&1 || { cat /tmp/apt-install.log; exit 1; }
   /usr/games/varnok --version
   /usr/games/varnok --help >/dev/null
   # man in the POSIX locale, as a pristine tree has it, and in a UTF-8 one; then the Persian page.
