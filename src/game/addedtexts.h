@@ -5,35 +5,46 @@
 #include <array>
 #include <cerrno>
 
-// Texts the game did not have on Windows: what this port added for the desktop (file faults,
-// accessibility, the command line). The game's own texts stay apart, in game/texts.h, so that
-// they can be checked against the original code point for code point.
+// Texts we added for the desktop (file faults, accessibility, the command line), in Persian
+// spelling (Yeh U+06CC, Keheh U+06A9). The game's own texts stay apart, in game/texts.h, code
+// point for code point as the game has always had them.
 namespace game::added {
 
 // The report of a file fault the game cannot go on from: the file, then the reason. The path
 // is isolated as left-to-right text, or its leading slash would show at its right end.
 inline const QString fileErrorReport =
-    QStringLiteral("خطا در کار با فايل بازي:\n%1\n\n%2\n\nبازي بسته مي شود.");
+    QStringLiteral("خطا در کار با فایل بازی:\n%1\n\n%2\n\nبازی بسته می شود.");
 // The report when the game's folder cannot be made: the folder, then the reason.
 inline const QString folderErrorReport =
-    QStringLiteral("پوشه بازي ساخته نشد:\n%1\n\n%2\n\nبازي بسته مي شود.");
+    QStringLiteral("پوشه بازی ساخته نشد:\n%1\n\n%2\n\nبازی بسته می شود.");
 // The report when no folder can be named for the game's files: neither XDG_CACHE_HOME nor HOME
 // gives a full path.
 inline const QString noHomeReport =
-    QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
-                   "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
-                   "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود.");
+    QStringLiteral("پوشه بازی ساخته نشد: پوشه خانه شما پیدا نشد.\n\n"
+                   "متغیر HOME باید مسیر کامل پوشه خانه شما باشد، "
+                   "یا XDG_CACHE_HOME مسیر کامل یک پوشه.\n\nبازی بسته می شود.");
 
 // The game's own reasons for a file fault.
 inline const QString notAFileReason =
-    QStringLiteral("اينجا فايل معمولي نيست (مثلا لوله يا دستگاه است)؛ بازي از آن نمي خواند و "
-                   "در آن نمي نويسد.");
+    QStringLiteral("اینجا فایل معمولی نیست (مثلا لوله یا دستگاه است)؛ بازی از آن نمی خواند و "
+                   "در آن نمی نویسد.");
 inline const QString linkReason =
-    QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و نه مي نويسد.");
+    QStringLiteral("اینجا یک پیوند نمادین است؛ بازی از راه پیوند نه می خواند و نه می نویسد.");
 inline const QString malformedReason =
-    QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را نوشته باشد.");
-inline const QString stillOpenReason = QStringLiteral("فايل هنوز باز است.");
-inline const QString notOpenReason = QStringLiteral("فايل براي خواندن باز نيست.");
+    QStringLiteral("در فایل سطری هست که بازی نمی توانسته آن را نوشته باشد.");
+inline const QString stillOpenReason = QStringLiteral("فایل هنوز باز است.");
+inline const QString notOpenReason = QStringLiteral("فایل برای خواندن باز نیست.");
+// Reasons added with the folder's hold on its files, in Persian spelling.
+inline const QString hardLinkReason = QStringLiteral(
+    "این فایل نام دیگری هم دارد (پیوند سخت)؛ بازی در آن نمی‌نویسد، تا فایلی جای دیگر تغییر نکند.");
+inline const QString lostRecordsReason = QStringLiteral(
+    "حدس‌هایی که بازی در این فایل نوشته بود دیگر در آن نیست؛ برنامه دیگری آن را خالی یا کوتاه "
+    "کرده است.");
+inline const QString folderLostReason = QStringLiteral(
+    "پوشه بازی پاک یا با پوشه دیگری جابه‌جا شده است و حدس‌هایی که بازی در آن نوشته بود دیگر در "
+    "دسترس نیست.");
+inline const QString notYoursReason = QStringLiteral(
+    "این پوشه از آنِ شما نیست یا دیگران هم می‌توانند در آن بنویسند؛ بازی در آن کار نمی‌کند.");
 
 // The system's reasons, by errno, as the report gives them; a reason not here is shown as the
 // system words it.
@@ -43,28 +54,28 @@ struct SystemReason
     QString text;
 };
 inline const std::array<SystemReason, 22> systemReasons = {{
-    {EPERM, QStringLiteral("اين کار مجاز نيست.")},
-    {ENOENT, QStringLiteral("چنين فايل يا پوشه اي نيست.")},
-    {EIO, QStringLiteral("خطاي ورودي و خروجي دستگاه.")},
-    {ENXIO, QStringLiteral("چنين دستگاه يا نشاني نيست.")},
-    {ENOMEM, QStringLiteral("حافظه کافي نيست.")},
-    {EACCES, QStringLiteral("اجازه دسترسي نيست.")},
-    {EBUSY, QStringLiteral("در دست برنامه ديگري است.")},
-    {EEXIST, QStringLiteral("از پيش وجود دارد.")},
-    {ENODEV, QStringLiteral("چنين دستگاهي نيست.")},
-    {ENOTDIR, QStringLiteral("بخشي از اين مسير پوشه نيست.")},
-    {EISDIR, QStringLiteral("اين يک پوشه است، نه فايل.")},
+    {EPERM, QStringLiteral("این کار مجاز نیست.")},
+    {ENOENT, QStringLiteral("چنین فایل یا پوشه ای نیست.")},
+    {EIO, QStringLiteral("خطای ورودی و خروجی دستگاه.")},
+    {ENXIO, QStringLiteral("چنین دستگاه یا نشانی نیست.")},
+    {ENOMEM, QStringLiteral("حافظه کافی نیست.")},
+    {EACCES, QStringLiteral("اجازه دسترسی نیست.")},
+    {EBUSY, QStringLiteral("در دست برنامه دیگری است.")},
+    {EEXIST, QStringLiteral("از پیش وجود دارد.")},
+    {ENODEV, QStringLiteral("چنین دستگاهی نیست.")},
+    {ENOTDIR, QStringLiteral("بخشی از این مسیر پوشه نیست.")},
+    {EISDIR, QStringLiteral("این یک پوشه است، نه فایل.")},
     {EINVAL, QStringLiteral("درخواست نادرست است.")},
-    {ENFILE, QStringLiteral("سيستم فايل هاي باز بيش از اندازه دارد.")},
-    {EMFILE, QStringLiteral("بازي فايل هاي باز بيش از اندازه دارد.")},
-    {EFBIG, QStringLiteral("فايل بيش از اندازه بزرگ است.")},
-    {ENOSPC, QStringLiteral("جاي خالي روي ديسک نمانده است.")},
-    {EROFS, QStringLiteral("سيستم فايل فقط خواندني است.")},
-    {ENAMETOOLONG, QStringLiteral("نام فايل بيش از اندازه بلند است.")},
-    {ELOOP, QStringLiteral("پيوندهاي نمادين اين مسير بيش از اندازه تو در تو است.")},
-    {EDQUOT, QStringLiteral("سهميه ديسک شما پر شده است.")},
-    {ETXTBSY, QStringLiteral("فايل در دست برنامه ديگري است.")},
-    {ESTALE, QStringLiteral("فايل روي سيستم فايل شبکه ديگر در دسترس نيست.")},
+    {ENFILE, QStringLiteral("سیستم فایل های باز بیش از اندازه دارد.")},
+    {EMFILE, QStringLiteral("بازی فایل های باز بیش از اندازه دارد.")},
+    {EFBIG, QStringLiteral("فایل بیش از اندازه بزرگ است.")},
+    {ENOSPC, QStringLiteral("جای خالی روی دیسک نمانده است.")},
+    {EROFS, QStringLiteral("سیستم فایل فقط خواندنی است.")},
+    {ENAMETOOLONG, QStringLiteral("نام فایل بیش از اندازه بلند است.")},
+    {ELOOP, QStringLiteral("پیوندهای نمادین این مسیر بیش از اندازه تو در تو است.")},
+    {EDQUOT, QStringLiteral("سهمیه دیسک شما پر شده است.")},
+    {ETXTBSY, QStringLiteral("فایل در دست برنامه دیگری است.")},
+    {ESTALE, QStringLiteral("فایل روی سیستم فایل شبکه دیگر در دسترس نیست.")},
 }};
 
 // The boxes' accessible names: "خانه" and the box's ordinal, Text1 first.
@@ -74,7 +85,7 @@ inline const std::array<QString, 10> boxOrdinals = {
     QStringLiteral("پنجم"), QStringLiteral("ششم"), QStringLiteral("هفتم"), QStringLiteral("هشتم"),
     QStringLiteral("نهم"),  QStringLiteral("دهم")};
 // %1 is the box's number, 1 to 10.
-inline const QString boxDescription = QStringLiteral("رقم %1 از ده رقم رمز؛ يک رقم از 0 تا 8");
+inline const QString boxDescription = QStringLiteral("رقم %1 از ده رقم رمز؛ یک رقم از 0 تا 8");
 inline const QString buttonDescription = QStringLiteral("حدس نوشته شده در ده خانه را بفرست");
 
 // The dialogs' buttons, as Qt's own Persian translation words them, so that they read the same
@@ -85,18 +96,22 @@ inline const QString cancelButton = QStringLiteral("انصراف");
 // The board as a screen reader reads it: a table with one row per board row, one cell per box.
 inline const QString boardName = QStringLiteral("صفحه حدس‌ها");
 inline const QString boardDescription =
-    QStringLiteral("هر رديف يک حدس است و هر خانه رقم آن، درست يا نادرست");
+    QStringLiteral("هر ردیف یک حدس است و هر خانه رقم آن، درست یا نادرست");
 // %1 is the row's number, 1 at the top.
-inline const QString rowName = QStringLiteral("رديف %1");
+inline const QString rowName = QStringLiteral("ردیف %1");
 // A cell: the character printed there, or "empty", then its verdict: blue is right, red wrong.
 inline const QString cellName = QStringLiteral("%1 %2");
 inline const QString emptyCell = QStringLiteral("خالی");
 inline const QString rightCell = QStringLiteral("درست");
 inline const QString wrongCell = QStringLiteral("نادرست");
-// A turn's result, put before Text1's description: the guess count caption, how many are
-// right and how many wrong, then which boxes are right.
-inline const QString turnResult = QStringLiteral("%1. %2 درست، %3 نادرست.");
-inline const QString rightBoxes = QStringLiteral(" خانه‌هاي درست: %1.");
+// What the window announces, without colons (a screen reader reads a colon out by name):
+// a turn's result, the guess count, how many are right and how many wrong, then which boxes
+// are right; the ninth guess also says that the board was full and started afresh.
+inline const QString turnResult = QStringLiteral("حدس %1. %2 درست، %3 نادرست.");
+inline const QString rightBoxes = QStringLiteral(" خانه‌های درست %1.");
+inline const QString boardStartedAfresh = QStringLiteral(" صفحه پر بود و از نو آغاز شد.");
+// %1 is the number of seconds left.
+inline const QString secondsLeft = QStringLiteral("%1 ثانیه مانده است.");
 inline const QString listSeparator = QStringLiteral("، ");
 
 // Printed when there is no display to open the window on.
@@ -107,10 +122,10 @@ inline const char *const noDisplay =
 // The command line: what --help, --version and a wrong argument print. %1 is the version, or the
 // argument as given.
 inline const QString usage = QStringLiteral(
-    "طرز استفاده: varnok [گزينه‌هاي Qt]\n"
-    "وارنوک، بازي رمزگشايي: رمز ده رقمي پنهان را پيش از پايان زمان پيدا کنيد.\n"
-    "  -h, --help     نمايش اين راهنما\n"
-    "  -v, --version  نمايش نام و نسخه بازي\n"
+    "طرز استفاده: varnok [گزینه‌های Qt]\n"
+    "وارنوک، بازی رمزگشایی: رمز ده رقمی پنهان را پیش از پایان زمان پیدا کنید.\n"
+    "  -h, --help     نمایش این راهنما\n"
+    "  -v, --version  نمایش نام و نسخه بازی\n"
     "\n"
     "Usage: varnok [QT-OPTION...]\n"
     "Varnok, a Persian code-breaking game: find the hidden ten-digit code before the time runs "

@@ -40,6 +40,14 @@ QString reasonOf(const history::FileError &e)
         return added::stillOpenReason;
     case Cause::NotOpen:
         return added::notOpenReason;
+    case Cause::Linked:
+        return added::hardLinkReason;
+    case Cause::Lost:
+        return added::lostRecordsReason;
+    case Cause::FolderLost:
+        return added::folderLostReason;
+    case Cause::NotYours:
+        return added::notYoursReason;
     }
     for (const added::SystemReason &r : added::systemReasons) {
         if (r.error == e.systemError())
@@ -51,11 +59,6 @@ QString reasonOf(const history::FileError &e)
 QString errorReport(const QString &report, const history::FileError &e)
 {
     return report.arg(QDir::toNativeSeparators(e.path()), reasonOf(e));
-}
-
-QString inFolder(const QString &folder, const QString &name)
-{
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
 } // namespace
@@ -70,29 +73,31 @@ int characterCount(QStringView text)
     return count;
 }
 
-Game::Game(Screen &screen, Surroundings surroundings, const QString &folder, values::Locale locale)
-    : screen_(screen), surroundings_(std::move(surroundings)), locale_(locale),
-      scratch_(folder, {scoreName, ravaName}), history_(inFolder(folder, scoreName)),
-      ravaPath_(inFolder(folder, ravaName))
+QString latinDigits(QString text)
 {
-    // QLockFile syncs the lock to disk, a few milliseconds the window can be built in meanwhile.
-    try {
-        claiming_ = std::async(std::launch::async, [this] { return scratch_.claim(); });
-    } catch (const std::system_error &) {
-        claimed_ = scratch_.claim();
+    for (QChar &c : text) {
+        if (c >= u'\u06f0' && c <= u'\u06f9')
+            c = QChar(u'0' + (c.unicode() - 0x06f0));
+        else if (c >= u'\u0660' && c <= u'\u0669')
+            c = QChar(u'0' + (c.unicode() - 0x0660));
     }
+    return text;
 }
 
-void Game::settleClaim() const
+Game::Game(Screen &screen, Surroundings surroundings, const FolderPath &folder,
+           values::Locale locale)
+    : screen_(screen), surroundings_(std::move(surroundings)), locale_(locale),
+      scratch_(folder, {scoreName, ravaName}), history_(QString())
 {
-    if (claiming_.valid())
-        claimed_ = claiming_.get();
+    // Making and locking the folder takes the file system a few milliseconds, which the
+    // window can be built in meanwhile.
+    scratch_.claimInBackground();
 }
 
 void Game::useFolder()
 {
-    history_.setPath(inFolder(scratch_.path(), scoreName));
-    ravaPath_ = inFolder(scratch_.path(), ravaName);
+    history_.setPlace(scratch_.fd(), QFile::encodeName(scoreName),
+                      scratch_.path() + u'/' + scoreName);
 }
 
 int Game::digitDraw(float r)
@@ -106,12 +111,12 @@ int Game::digitDraw(float r)
 void Game::load()
 {
     // Without a folder both deletes fail, as a delete may; the first guess says why.
-    settleClaim();
-    if (claimed_) {
+    if (scratch_.settle()) {
         useFolder();
         history_.remove();
-        QFile::remove(ravaPath_);
+        scratch_.remove(ravaName);
     }
+    written_ = 0;
     if (surroundings_.seed)
         surroundings_.seed();
     for (int i = 0; i < boxCount; ++i) {
@@ -135,7 +140,10 @@ void Game::load()
 
     QString limit;
     while (!ended_) {
-        limit = screen_.inputBox(texts::timePrompt, texts::title, QStringLiteral("60"));
+        // A limit typed on a Persian or Arabic layout is the number it shows; zmn and zaman
+        // hold it in Latin digits, as the record and the captions read it.
+        limit =
+            latinDigits(screen_.inputBox(texts::timePrompt, texts::title, QStringLiteral("60")));
         if (limit.isEmpty())
             continue;
         const double seconds = numberReading(limit);
@@ -160,11 +168,10 @@ void Game::shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
-    settleClaim();
+    scratch_.settle();
     // After a win the history is still open and stays on disk until the next start.
     history_.remove();
-    if (!ravaPath_.isEmpty())
-        QFile::remove(ravaPath_);
+    scratch_.remove(ravaName);
     scratch_.release();
 }
 
@@ -207,10 +214,15 @@ void Game::guessTurn()
         for (int i = 0; i < boxCount; ++i)
             guess[i] = screen_.boxText(i);
         history_.appendRecord(guess);
+        ++written_;
         history_.openForReading();
         for (int row = 0;;) {
             if (history_.atEnd()) {
                 history_.closeAll();
+                // Emptied or cut short by another program: the board would show rows the
+                // history no longer holds.
+                if (row < written_)
+                    throw history::FileError(history_.path(), history::FileError::Cause::Lost);
                 for (int i = 0; i < boxCount; ++i)
                     screen_.setBoxText(i, QString());
                 screen_.focusBox(0);
@@ -230,6 +242,7 @@ void Game::guessTurn()
                 screen_.cls();
                 history_.closeAll();
                 history_.startOver(guess);
+                written_ = 1;
                 history_.openForReading();
                 row = 0;
                 continue;
@@ -245,22 +258,26 @@ void Game::guessTurn()
 
 bool Game::folderReady()
 {
-    settleClaim();
+    scratch_.settle();
     QString report;
-    if (scratch_.base().isEmpty()) {
+    if (!scratch_.hasBase()) {
         report = added::noHomeReport;
     } else {
         try {
             // A folder made anew or taken in place of a lost one holds nothing of this game's;
-            // whatever a dead game left there goes, as at start-up.
-            if (scratch_.ensure()) {
+            // whatever a dead game left there goes, as at start-up. Only where nothing of
+            // this game's was lost with the old one.
+            if (scratch_.ensure(written_ > 0)) {
                 useFolder();
                 history_.remove();
-                QFile::remove(ravaPath_);
+                scratch_.remove(ravaName);
             }
             return true;
         } catch (const history::FileError &e) {
-            report = errorReport(added::folderErrorReport, e);
+            report = errorReport(e.cause() == history::FileError::Cause::FolderLost
+                                     ? added::fileErrorReport
+                                     : added::folderErrorReport,
+                                 e);
         }
     }
     ended_ = true;

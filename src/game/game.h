@@ -8,13 +8,15 @@
 #include "values/value.h"
 
 #include <array>
-#include <future>
 
 namespace game {
 
 // Characters as the boxes count them: code points, so a character beyond the Basic
 // Multilingual Plane is one.
 int characterCount(QStringView text);
+// The text with each Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digit made the
+// Latin digit it stands for; every other character as it is.
+QString latinDigits(QString text);
 
 // The game variables, named as the game has always named them.
 struct Variables
@@ -33,7 +35,8 @@ struct Variables
 class Game
 {
 public:
-    Game(Screen &screen, Surroundings surroundings, const QString &folder, values::Locale locale);
+    Game(Screen &screen, Surroundings surroundings, const FolderPath &folder,
+         values::Locale locale);
 
     // Load of the window: clears the scratch files, draws the code, asks for the name and the
     // time limit, fills the labels and starts the countdown.
@@ -50,11 +53,10 @@ public:
 
     bool ended() const { return ended_; }
     const Variables &variables() const { return vars_; }
-    QString historyPath() const { return history_.path(); }
-    QString ravaPath() const { return ravaPath_; }
-    QString folder() const
+    // The folder in use, as shown; waits for the claim.
+    QString folder()
     {
-        settleClaim();
+        scratch_.settle();
         return scratch_.path();
     }
 
@@ -62,8 +64,6 @@ public:
     static int digitDraw(float r);
 
 private:
-    // Waits for the folder claim begun at construction; after it, scratch_ is this thread's.
-    void settleClaim() const;
     // Points the scratch files into the folder in use.
     void useFolder();
     // Makes sure the folder stands before a write; false when it cannot, the fault reported.
@@ -77,11 +77,10 @@ private:
     Surroundings surroundings_;
     values::Locale locale_;
     ScratchFolder scratch_;
-    // Declared after scratch_, so that it is waited for before scratch_ goes.
-    mutable std::future<bool> claiming_;
-    mutable bool claimed_ = false;
     history::HistoryFile history_;
-    QString ravaPath_;
+    // Records this game wrote since the history was last started: the file holds at least
+    // these, or another program took them.
+    int written_ = 0;
     Variables vars_;
     std::array<double, boxCount> codeReadings_{};
     bool ended_ = false;

@@ -1,16 +1,13 @@
 #include "game/scratchfolder.h"
 
-#include "history/historyfile.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLockFile>
-
+#include <atomic>
 #include <cerrno>
-#include <vector>
+#include <cstring>
+#include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,220 +15,502 @@ namespace game {
 
 namespace {
 
-// Far more games than anyone runs at once; past it the last folder's fault is reported.
-constexpr int mostFolders = 64;
-const QString lockName = QStringLiteral("owner.lock");
+using history::FileError;
 
-QString lockPathIn(const QString &folder)
+// Far more games than anyone runs at once; past it the base's fault is reported.
+constexpr int mostFolders = 64;
+constexpr const char *lockName = "owner.lock";
+
+bool sameFile(const struct stat &a, const struct stat &b)
 {
-    return folder + u'/' + lockName;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Makes `folder` and whatever is missing above it, owner-only. 0 once a folder stands there,
-// else the errno that stopped it; something else standing there is ENOTDIR.
-int makeFolder(const QString &folder)
+void closeFd(int &fd)
 {
-    const QByteArray name = QFile::encodeName(folder);
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// A folder the player can trust: theirs, and no one else may write in it.
+bool trusted(const struct stat &st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Makes `path` and whatever is missing above it, owner-only. 0 once a folder stands there, else
+// the errno that stopped it; something else standing there is ENOTDIR. The folders above the
+// game's own are the player's home: links among them are theirs to make.
+int makePath(const QByteArray &path)
+{
     struct stat st
     {
     };
-    if (::stat(name.constData(), &st) == 0)
+    if (::stat(path.constData(), &st) == 0)
         return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     if (errno != ENOENT)
         return errno;
-    const QString parent = QFileInfo(folder).path();
-    if (parent != folder) {
-        if (const int error = makeFolder(parent))
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0) {
+        if (const int error = makePath(path.left(slash)))
             return error;
     }
-    if (::mkdir(name.constData(), 0700) != 0) {
+    if (::mkdir(path.constData(), 0700) != 0) {
         const int error = errno;
         if (error != EEXIST)
             return error;
-        // Made by another game meanwhile, or a dangling link.
-        if (::stat(name.constData(), &st) != 0)
+        if (::stat(path.constData(), &st) != 0)
             return errno;
         return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     }
-    // The umask may have taken rights the game needs; it gives none away.
-    ::chmod(name.constData(), 0700);
+    ::chmod(path.constData(), 0700);
     return 0;
 }
 
-bool isFolder(const QString &path)
+enum class Lock { Taken, Busy, Unusable, Gone };
+
+// Takes the lock of the folder open as `folderFd`: owner.lock, made when missing, locked with
+// flock. Nothing but a regular file of one name is opened as the lock, and no open or lock
+// waits: a FIFO, a device or a link there makes the folder unusable, never a hang.
+Lock lockIn(int folderFd, int &lockFd, int &error)
 {
     struct stat st
     {
     };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::fstatat(folderFd, lockName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        error = S_ISLNK(st.st_mode) ? ELOOP : ENXIO;
+        return Lock::Unusable;
+    }
+    int fd;
+    do
+        fd = ::openat(folderFd, lockName,
+                      O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
+        // The folder was removed meanwhile by a game freeing it.
+        return error == ENOENT ? Lock::Gone : Lock::Unusable;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        st.st_uid != ::geteuid()) {
+        error = ENXIO;
+        ::close(fd);
+        return Lock::Unusable;
+    }
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? Lock::Busy : Lock::Unusable;
+    }
+    // A game freeing the folder deletes its lock file while it holds it; one locked after that
+    // is no lock at all.
+    struct stat now
+    {
+    };
+    if (::fstatat(folderFd, lockName, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(st, now)) {
+        ::close(fd);
+        return Lock::Gone;
+    }
+    // Who holds it, for the player who looks; the lock itself is the flock.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const auto written =
+            ::pwrite(fd, pid.constData(), std::size_t(pid.size()), 0);
+    }
+    lockFd = fd;
+    return Lock::Taken;
 }
 
-// A game holds its folder however long it runs: only the lock of a process that is gone is
-// stale.
-std::unique_ptr<QLockFile> lockFor(const QString &folder)
+FileError lockFault(const QString &folder, int error)
 {
-    auto lock = std::make_unique<QLockFile>(lockPathIn(folder));
-    lock->setStaleLockTime(0);
-    return lock;
+    if (error == ELOOP)
+        return FileError(folder, FileError::Cause::Link);
+    if (error == ENXIO)
+        return FileError(folder, FileError::Cause::NotAFile);
+    return FileError(folder, error);
+}
+
+// What a signal's ending needs of each held folder, in plain memory: it may read nothing else.
+struct Slot
+{
+    std::atomic<int> state{0}; // free, being filled or emptied, published, taken at exit
+    int folderFd = -1;
+    int parentFd = -1;
+    bool extra = false;
+    char leaf[256] = {};
+    char names[4][64] = {};
+};
+enum : int { SlotFree, SlotBusy, SlotPublished, SlotTaken };
+Slot heldSlots[mostFolders];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads these");
+
+void copyName(char (&to)[64], const QByteArray &from)
+{
+    const qsizetype n = std::min<qsizetype>(from.size(), sizeof to - 1);
+    std::memcpy(to, from.constData(), std::size_t(n));
+    to[n] = '\0';
 }
 
 } // namespace
 
-ScratchFolder::ScratchFolder(QString base, QStringList scratchNames)
-    : base_(std::move(base)), scratchNames_(std::move(scratchNames))
+ScratchFolder::ScratchFolder(FolderPath base, QStringList scratchNames) : base_(std::move(base))
 {
+    for (const QString &name : scratchNames)
+        scratchNames_ << QFile::encodeName(name);
 }
 
 ScratchFolder::~ScratchFolder()
 {
+    settle();
     release();
 }
 
-ScratchFolder::Take ScratchFolder::take(const QString &folder)
+void ScratchFolder::claimInBackground()
 {
+    try {
+        claiming_ = std::async(std::launch::async, [this] {
+            if (beforeClaim)
+                beforeClaim();
+            return claim();
+        });
+    } catch (const std::system_error &) {
+        claim();
+    }
+}
+
+bool ScratchFolder::settle()
+{
+    if (claiming_.valid())
+        claiming_.get();
+    return held();
+}
+
+QString ScratchFolder::path() const
+{
+    return QFile::decodeName(path_);
+}
+
+ScratchFolder::Take ScratchFolder::take(int parentFd, const QByteArray &leaf, bool extra,
+                                        std::optional<FileError> &why)
+{
+    const QString shown = QFile::decodeName(path_);
     // A game freeing this folder may remove it between the making and the locking.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (const int error = makeFolder(folder)) {
-            failedFolder_ = folder;
-            failedError_ = error;
+        const bool made = ::mkdirat(parentFd, leaf.constData(), 0700) == 0;
+        if (!made && errno != EEXIST) {
+            why = FileError(shown, errno);
             return Take::Failed;
         }
-        auto lock = lockFor(folder);
-        if (lock->tryLock(0)) {
-            lockFd_ = ::open(QFile::encodeName(lock->fileName()).constData(),
-                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            lock_ = std::move(lock);
-            path_ = folder;
-            return Take::Taken;
+        int fd = ::openat(parentFd, leaf.constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ENOENT)
+                continue;
+            struct stat st
+            {
+            };
+            const bool link = error == ELOOP || (::fstatat(parentFd, leaf.constData(), &st,
+                                                           AT_SYMLINK_NOFOLLOW) == 0 &&
+                                                 S_ISLNK(st.st_mode));
+            why = link ? FileError(shown, FileError::Cause::Link) : FileError(shown, error);
+            return Take::Failed;
         }
-        if (lock->error() == QLockFile::LockFailedError)
+        struct stat st
+        {
+        };
+        // The umask may have taken rights the game needs; it gives none away.
+        if (made)
+            ::fchmod(fd, 0700);
+        if (::fstat(fd, &st) != 0 || !trusted(st)) {
+            ::close(fd);
+            why = FileError(shown, FileError::Cause::NotYours);
+            return Take::Unusable;
+        }
+        int lockFd = -1;
+        int error = 0;
+        switch (lockIn(fd, lockFd, error)) {
+        case Lock::Taken:
+            break;
+        case Lock::Busy:
+            ::close(fd);
             return Take::Busy;
-        if (isFolder(folder))
-            return Take::Unlockable;
+        case Lock::Unusable:
+            ::close(fd);
+            why = lockFault(shown, error);
+            return Take::Unusable;
+        case Lock::Gone:
+            ::close(fd);
+            continue;
+        }
+        // Still the folder at the path: not removed and made again meanwhile.
+        struct stat now
+        {
+        };
+        if (::fstatat(parentFd, leaf.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(st, now)) {
+            ::close(lockFd);
+            ::close(fd);
+            continue;
+        }
+        fd_ = fd;
+        lockFd_ = lockFd;
+        leaf_ = leaf;
+        extra_ = extra;
+        return Take::Taken;
     }
-    return Take::Unlockable;
+    why = FileError(shown, EBUSY);
+    return Take::Unusable;
 }
 
 bool ScratchFolder::claim()
 {
-    if (lock_)
+    if (held())
         return true;
-    failedFolder_.clear();
-    failedError_ = 0;
+    failure_.reset();
+    path_.clear();
     if (base_.isEmpty())
         return false;
+    const QByteArray &base = base_.bytes;
+    const qsizetype slash = base.lastIndexOf('/');
+    const QByteArray parent = slash > 0 ? base.left(slash) : QByteArray("/");
+    const QByteArray leaf = base.mid(slash + 1);
+    if (const int error = makePath(parent)) {
+        failure_ = FileError(base_.shown(), error);
+        return false;
+    }
+    int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (parentFd < 0) {
+        failure_ = FileError(base_.shown(), errno);
+        return false;
+    }
+    std::optional<FileError> baseFault;
     for (int n = 1; n <= mostFolders; ++n) {
-        const QString folder = n == 1 ? base_ : base_ + u'-' + QString::number(n);
-        switch (take(folder)) {
+        const QByteArray name = n == 1 ? leaf : leaf + '-' + QByteArray::number(n);
+        path_ = parent == "/" ? "/" + name : parent + '/' + name;
+        std::optional<FileError> why;
+        switch (take(parentFd, name, n > 1, why)) {
         case Take::Taken:
-            tidy();
+            parentFd_ = parentFd;
+            publish();
+            tidy(parentFd);
             return true;
         case Take::Busy:
             continue;
-        case Take::Unlockable:
-            path_ = folder;
-            return true;
+        case Take::Unusable:
+            if (n == 1)
+                baseFault = why;
+            continue;
         case Take::Failed:
-            // The base folder was made, so the place is fine: something of another program's
-            // stands where this extra folder would go.
-            if (n > 1 && failedError_ == ENOTDIR)
+            // Past the base, something of another program's may stand where an extra folder
+            // would go; a fault of the place itself stops the search.
+            if (n > 1 && (why->cause() == FileError::Cause::Link || why->systemError() == ENOTDIR))
                 continue;
+            failure_ = baseFault ? baseFault : why;
+            path_.clear();
+            ::close(parentFd);
             return false;
         }
     }
-    failedFolder_ = base_;
-    failedError_ = EBUSY;
+    failure_ = baseFault ? *baseFault : FileError(base_.shown(), EBUSY);
+    path_.clear();
+    ::close(parentFd);
     return false;
 }
 
-void ScratchFolder::tidy()
+void ScratchFolder::tidy(int parentFd)
 {
-    const QFileInfo base(base_);
-    const QDir parent = base.dir();
-    const QString prefix = base.fileName() + u'-';
-    // No name filter: Qt turns one into a regular expression, which costs the start-up half a
-    // megabyte of PCRE and its compilation.
-    const QStringList names = parent.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix))
+    const int listFd = ::dup(parentFd);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    const QByteArray base = base_.bytes.mid(base_.bytes.lastIndexOf('/') + 1);
+    const QByteArray prefix = base + '-';
+    QList<QByteArray> leftovers;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix) || name == leaf_)
+            continue;
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
             continue;
         bool number = false;
-        const int n = QStringView(name).sliced(prefix.size()).toInt(&number);
-        if (!number || n < 2 || n > mostFolders || name != prefix + QString::number(n))
-            continue;
-        const QString folder = parent.filePath(name);
-        if (folder != path_)
-            free(folder);
+        const int n = name.mid(prefix.size()).toInt(&number);
+        if (number && n >= 2 && n <= mostFolders && name == prefix + QByteArray::number(n))
+            leftovers << name;
     }
+    ::closedir(dir);
+    for (const QByteArray &name : leftovers)
+        free(parentFd, name);
 }
 
-void ScratchFolder::free(const QString &folder)
+void ScratchFolder::free(int parentFd, const QByteArray &leaf)
 {
-    auto lock = lockFor(folder);
-    if (!lock->tryLock(0))
+    int fd = ::openat(parentFd, leaf.constData(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return;
-    for (const QString &name : scratchNames_)
-        QFile::remove(folder + u'/' + name);
-    lock->unlock();
+    struct stat st
+    {
+    };
+    int lockFd = -1;
+    int error = 0;
+    if (::fstat(fd, &st) != 0 || !trusted(st) || lockIn(fd, lockFd, error) != Lock::Taken) {
+        ::close(fd);
+        return;
+    }
+    for (const QByteArray &name : std::as_const(scratchNames_))
+        ::unlinkat(fd, name.constData(), 0);
+    // Deleted while held: a game that opened it meanwhile finds it gone once it holds it.
+    ::unlinkat(fd, lockName, 0);
+    struct stat now
+    {
+    };
     // Only an empty folder goes; another game may have come in meanwhile.
-    ::rmdir(QFile::encodeName(folder).constData());
+    if (::fstatat(parentFd, leaf.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, now))
+        ::unlinkat(parentFd, leaf.constData(), AT_REMOVEDIR);
+    ::close(lockFd);
+    ::close(fd);
 }
 
 bool ScratchFolder::stillHeld() const
 {
-    if (!lock_)
+    if (!held())
         return false;
-    struct stat now
+    struct stat folder
     {
     };
-    if (::lstat(QFile::encodeName(lock_->fileName()).constData(), &now) != 0)
-        return false;
-    // Without the file as taken, that one stands there is all that can be told.
-    struct stat taken
+    struct stat atPath
     {
     };
-    if (lockFd_ < 0 || ::fstat(lockFd_, &taken) != 0)
-        return true;
-    return taken.st_dev == now.st_dev && taken.st_ino == now.st_ino;
+    if (::fstat(fd_, &folder) != 0 || folder.st_nlink == 0 ||
+        ::lstat(path_.constData(), &atPath) != 0 || !sameFile(folder, atPath))
+        return false;
+    struct stat lock
+    {
+    };
+    struct stat lockAtPath
+    {
+    };
+    return ::fstat(lockFd_, &lock) == 0 &&
+           ::fstatat(fd_, lockName, &lockAtPath, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(lock, lockAtPath);
+}
+
+bool ScratchFolder::ensure(bool recordsAtStake)
+{
+    if (stillHeld())
+        return false;
+    if (held()) {
+        if (recordsAtStake)
+            throw FileError(path(), FileError::Cause::FolderLost);
+        drop();
+    }
+    if (!claim())
+        throw failure_.value_or(FileError(base_.shown(), ENOENT));
+    return true;
+}
+
+bool ScratchFolder::remove(const QString &name)
+{
+    return held() && ::unlinkat(fd_, QFile::encodeName(name).constData(), 0) == 0;
 }
 
 void ScratchFolder::drop()
 {
-    const bool held = stillHeld();
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
-    lockFd_ = -1;
-    if (!lock_)
+    if (!held())
         return;
-    if (held) {
-        lock_->unlock();
-        lock_.reset();
+    // The exit's ending holds them now: the process is ending, so they stay open.
+    if (!unpublish()) {
+        fd_ = lockFd_ = parentFd_ = -1;
         return;
     }
-    // The lock's file is gone, or is another game's now: unlocking deletes whatever stands at
-    // its path, so the lock is kept, unused, until the program ends.
-    static auto *const lost = new std::vector<std::unique_ptr<QLockFile>>;
-    lost->push_back(std::move(lock_));
-}
-
-bool ScratchFolder::ensure()
-{
-    if (stillHeld())
-        return false;
-    drop();
-    const QString before = path_;
-    path_.clear();
-    if (!claim())
-        throw history::FileError(failedFolder_, failedError_);
-    return path_ != before;
+    closeFd(lockFd_);
+    closeFd(fd_);
+    closeFd(parentFd_);
 }
 
 void ScratchFolder::release()
 {
-    const bool heldExtra = stillHeld() && path_ != base_;
+    if (held() && stillHeld()) {
+        // Deleted while held, as a game freeing a leftover folder does.
+        ::unlinkat(fd_, lockName, 0);
+        struct stat folder
+        {
+        };
+        struct stat atPath
+        {
+        };
+        if (extra_ && ::fstat(fd_, &folder) == 0 &&
+            ::fstatat(parentFd_, leaf_.constData(), &atPath, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(folder, atPath))
+            ::unlinkat(parentFd_, leaf_.constData(), AT_REMOVEDIR);
+    }
     drop();
-    if (heldExtra)
-        ::rmdir(QFile::encodeName(path_).constData());
+    path_.clear();
+}
+
+void ScratchFolder::publish()
+{
+    for (int i = 0; i < mostFolders; ++i) {
+        int expected = SlotFree;
+        if (!heldSlots[i].state.compare_exchange_strong(expected, SlotBusy))
+            continue;
+        Slot &s = heldSlots[i];
+        s.folderFd = fd_;
+        s.parentFd = parentFd_;
+        s.extra = extra_;
+        const qsizetype n = std::min<qsizetype>(leaf_.size(), sizeof s.leaf - 1);
+        std::memcpy(s.leaf, leaf_.constData(), std::size_t(n));
+        s.leaf[n] = '\0';
+        for (int k = 0; k < 4; ++k)
+            copyName(s.names[k], k < scratchNames_.size() ? scratchNames_[k] : QByteArray());
+        s.state.store(SlotPublished);
+        slot_ = i;
+        return;
+    }
+}
+
+bool ScratchFolder::unpublish()
+{
+    if (slot_ < 0)
+        return true;
+    int expected = SlotPublished;
+    const bool mine = heldSlots[slot_].state.compare_exchange_strong(expected, SlotFree);
+    slot_ = -1;
+    return mine;
+}
+
+void ScratchFolder::releaseAllForExit() noexcept
+{
+    for (Slot &s : heldSlots) {
+        int expected = SlotPublished;
+        if (!s.state.compare_exchange_strong(expected, SlotTaken))
+            continue;
+        for (const auto &name : s.names) {
+            if (name[0] != '\0')
+                ::unlinkat(s.folderFd, name, 0);
+        }
+        ::unlinkat(s.folderFd, lockName, 0);
+        struct stat folder
+        {
+        };
+        struct stat atPath
+        {
+        };
+        if (s.extra && ::fstat(s.folderFd, &folder) == 0 &&
+            ::fstatat(s.parentFd, s.leaf, &atPath, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(folder, atPath))
+            ::unlinkat(s.parentFd, s.leaf, AT_REMOVEDIR);
+    }
 }
 
 } // namespace game

@@ -1,61 +1,107 @@
 #pragma once
 
+#include "history/historyfile.h"
+
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class QLockFile;
+#include <future>
+#include <optional>
 
 namespace game {
 
+// A folder's path as the system takes it: bytes, whatever their encoding (a home may be named
+// in bytes that are not UTF-8). Decoded only to be shown.
+struct FolderPath
+{
+    QByteArray bytes;
+
+    FolderPath() = default;
+    FolderPath(QByteArray path) : bytes(std::move(path)) {}
+    FolderPath(const char *path) : bytes(path) {}
+    FolderPath(const QString &path) : bytes(QFile::encodeName(path)) {}
+    bool isEmpty() const { return bytes.isEmpty(); }
+    QString shown() const { return QFile::decodeName(bytes); }
+};
+
 // The folder one running game keeps its scratch files in, and the game's hold on it. The first
 // game takes `base` itself; a game started while others run takes the first free one of
-// base-2, base-3, ... beside it. A folder is held by a QLockFile inside it, so that a folder
-// whose game died (its lock is stale) is free again. Folders are made owner-only when missing.
+// base-2, base-3, ... beside it. A folder is held by an open descriptor of it and an flock on
+// its owner.lock, which the system drops with the process, so that a killed game's folder is
+// free at once. Only a folder the player owns, that no one else may write in and that is no
+// link is used; every file of it is reached through its descriptor, so that a folder swapped
+// at the path mid-game cannot redirect a write. Folders are made owner-only when missing.
 class ScratchFolder
 {
 public:
     // `base` empty: there is no usable home, so no folder at all. `scratchNames` are the files
-    // the game keeps in its folder; freeing an extra folder deletes them with it.
-    ScratchFolder(QString base, QStringList scratchNames);
+    // the game keeps in its folder; freeing a folder deletes them with it.
+    ScratchFolder(FolderPath base, QStringList scratchNames);
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder &) = delete;
     ScratchFolder &operator=(const ScratchFolder &) = delete;
 
-    QString base() const { return base_; }
-    // The folder in use; empty until one is taken.
-    QString path() const { return path_; }
-    bool held() const { return lock_ != nullptr; }
+    // The claim, on a thread of its own, so that it costs the first prompt nothing; settle()
+    // waits for it, and until then the object belongs to that thread.
+    void claimInBackground();
+    // Waits for a claim begun in the background; true when a folder is held.
+    bool settle();
+
+    QString base() const { return base_.shown(); }
+    bool hasBase() const { return !base_.isEmpty(); }
+    // The folder in use, as shown; empty until one is held.
+    QString path() const;
+    bool held() const { return fd_ >= 0; }
+    // The held folder's descriptor, -1 when none.
+    int fd() const { return fd_; }
 
     // Takes the first free folder, making it when missing, then frees the extra folders no
-    // game holds. Reports nothing: when no folder can be made the game has none, and ensure()
-    // says why; when one can be made but not locked (a read-only or full file system), it is
-    // used unlocked and its files' own errors tell the rest. True when a folder is in use.
+    // game holds. A folder that cannot be held (another's, a link, one that takes no lock
+    // file) is passed over; when none can be held, or something that is no folder stands at
+    // the base, nothing is held and ensure() says why. True when a folder is held.
     bool claim();
-    // Before each write: makes a vanished folder again and takes it again, or another one if
-    // a game took it meanwhile. True when the folder in use changed or was made anew, so that
-    // what lay in it is not this game's. A folder that cannot be made is a history::FileError
-    // that names the folder.
-    bool ensure();
-    // Lets the folder go: drops the lock and removes an extra folder once it is empty.
+    // Before each write. False when the held folder still stands at its path. A folder that
+    // was removed or put in another's place is lost: with `recordsAtStake` that is a
+    // history::FileError (FolderLost), else a folder is claimed again and true returned, so
+    // that what lies in it is known not to be this game's. A folder that cannot be held is a
+    // FileError that names it.
+    bool ensure(bool recordsAtStake);
+    // Deletes one file of the held folder (a link goes, not its target). False when it fails.
+    bool remove(const QString &name);
+    // Lets the folder go: deletes the lock file and removes an extra folder once it is empty.
     void release();
 
-private:
-    enum class Take { Taken, Busy, Unlockable, Failed };
-    Take take(const QString &folder);
-    void free(const QString &folder);
-    void tidy();
-    bool stillHeld() const;
-    void drop();
+    // For a signal that ends the program: deletes every held folder's scratch files and lock
+    // file and removes its extra folder, through the descriptors alone. Async-signal-safe.
+    static void releaseAllForExit() noexcept;
+    // For tests of a claim that never ends: runs on the claim thread before it claims.
+    static inline void (*beforeClaim)() = nullptr;
 
-    QString base_;
-    QStringList scratchNames_;
-    QString path_;
-    std::unique_ptr<QLockFile> lock_;
-    int lockFd_ = -1;      // the lock file as taken, to tell it from one put in its place
-    QString failedFolder_; // the folder that could not be made
-    int failedError_ = 0;  // and why
+private:
+    enum class Take { Taken, Busy, Unusable, Failed };
+    Take take(int parentFd, const QByteArray &leaf, bool extra,
+              std::optional<history::FileError> &why);
+    void tidy(int parentFd);
+    void free(int parentFd, const QByteArray &leaf);
+    bool stillHeld() const;
+    // Closes what is held, touching nothing at the path.
+    void drop();
+    void publish();
+    bool unpublish();
+
+    FolderPath base_;
+    QList<QByteArray> scratchNames_;
+    QByteArray path_; // the held folder's path
+    QByteArray leaf_; // its last part
+    int fd_ = -1;     // the held folder
+    int parentFd_ = -1;
+    int lockFd_ = -1;
+    bool extra_ = false;
+    int slot_ = -1; // its entry for releaseAllForExit
+    std::optional<history::FileError> failure_;
+    std::future<bool> claiming_;
 };
 
 } // namespace game

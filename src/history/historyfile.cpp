@@ -45,6 +45,14 @@ const char *causeName(FileError::Cause cause)
         return "the file is open";
     case FileError::Cause::NotOpen:
         return "not open for reading";
+    case FileError::Cause::Linked:
+        return "the file has another hard link";
+    case FileError::Cause::Lost:
+        return "records written are gone";
+    case FileError::Cause::FolderLost:
+        return "the folder was removed or replaced";
+    case FileError::Cause::NotYours:
+        return "the folder is not the player's own";
     }
     return "system error";
 }
@@ -65,7 +73,15 @@ FileError::FileError(const QString &path, Cause cause)
 {
 }
 
-HistoryFile::HistoryFile(QString path) : path_(std::move(path)) {}
+HistoryFile::HistoryFile(QString path)
+    : path_(std::move(path)), folderFd_(AT_FDCWD), name_(QFile::encodeName(path_))
+{
+}
+
+HistoryFile::HistoryFile(int folderFd, QByteArray name, QString path)
+    : path_(std::move(path)), folderFd_(folderFd), name_(std::move(name))
+{
+}
 
 HistoryFile::~HistoryFile()
 {
@@ -76,6 +92,16 @@ void HistoryFile::setPath(QString path)
 {
     closeAll();
     path_ = std::move(path);
+    folderFd_ = AT_FDCWD;
+    name_ = QFile::encodeName(path_);
+}
+
+void HistoryFile::setPlace(int folderFd, QByteArray name, QString path)
+{
+    closeAll();
+    path_ = std::move(path);
+    folderFd_ = folderFd;
+    name_ = std::move(name);
 }
 
 void HistoryFile::fail(int systemError) const
@@ -102,19 +128,22 @@ QByteArray HistoryFile::encode(const Record &record)
 
 int HistoryFile::openRegular(int flags) const
 {
-    const QByteArray name = QFile::encodeName(path_);
+    if (name_.isEmpty())
+        fail(ENOENT);
+    const char *const name = name_.constData();
     // No link is followed and no open waits: a FIFO without a reader fails at once instead of
     // hanging the window, one with a reader is refused below.
     int fd;
     do
-        fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        fd = ::openat(folderFd_, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                      0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
         struct stat st
         {
         };
-        if (::lstat(name.constData(), &st) == 0) {
+        if (::fstatat(folderFd_, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(st.st_mode))
                 fail(FileError::Cause::Link);
             if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
@@ -133,6 +162,10 @@ int HistoryFile::openRegular(int flags) const
         if (S_ISDIR(st.st_mode))
             fail(EISDIR);
         fail(FileError::Cause::NotAFile);
+    }
+    if (st.st_nlink > 1) {
+        ::close(fd);
+        fail(FileError::Cause::Linked);
     }
     return fd;
 }
@@ -252,7 +285,7 @@ void HistoryFile::closeAll()
 bool HistoryFile::remove()
 {
     // Unlinking fails on a missing file and on a directory alike; a link goes, not its target.
-    return !isOpen() && !path_.isEmpty() && QFile::remove(path_);
+    return !isOpen() && !name_.isEmpty() && ::unlinkat(folderFd_, name_.constData(), 0) == 0;
 }
 
 } // namespace history

@@ -22,6 +22,12 @@ public:
         Malformed, // content the game cannot have written
         Open,      // the file is open here, so it cannot be rewritten
         NotOpen,   // a read without an open file
+        Linked,    // the file has another name as well (a hard link): what is written there
+                   // would land in a file elsewhere
+        Lost,      // records the game wrote are no longer in the file
+        FolderLost, // the game's folder was removed or put in another's place after the game
+                    // wrote in it
+        NotYours,  // a folder another user owns, or that others may write in
     };
 
     FileError(const QString &path, int systemError);
@@ -40,12 +46,17 @@ private:
 // The guess history: one record per guess, each field a box text in double quotes, fields
 // separated by commas, records ended by CR LF, in UTF-8. At most one file is open at a time,
 // and an open file cannot be deleted (the rule the game's behaviour after a win relies on).
-// Only a regular file is read or written: a link, a FIFO or a device at the path is a
-// FileError at once, and no open ever waits.
+// Only a regular file with one name is read or written: a link, a FIFO, a device or a file with
+// a second hard link at the path is a FileError at once, and no open ever waits. The file is
+// named relative to a folder's descriptor when one is given, so that a folder renamed or put
+// back by a link cannot redirect it; the path is then only what reports show.
 class HistoryFile
 {
 public:
     explicit HistoryFile(QString path);
+    // `name` inside the folder open as `folderFd` (not owned; it must outlive the use), shown
+    // in reports as `path`.
+    HistoryFile(int folderFd, QByteArray name, QString path);
     ~HistoryFile();
     HistoryFile(const HistoryFile &) = delete;
     HistoryFile &operator=(const HistoryFile &) = delete;
@@ -53,6 +64,7 @@ public:
     QString path() const { return path_; }
     // Closes all and points at another file.
     void setPath(QString path);
+    void setPlace(int folderFd, QByteArray name, QString path);
 
     // Opens for appending (creating a missing file), writes one record and closes all.
     void appendRecord(const Record &record);
@@ -83,6 +95,8 @@ private:
     void write(int fd, const Record &record, bool cutAfter);
 
     QString path_;
+    int folderFd_;     // AT_FDCWD when named by path
+    QByteArray name_;  // relative to folderFd_
     int fd_ = -1;     // open for reading
     qint64 read_ = 0; // bytes read so far
 };

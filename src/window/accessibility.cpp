@@ -1,6 +1,7 @@
 #include "window/accessibility.h"
 
 #include "game/addedtexts.h"
+#include "game/texts.h"
 #include "values/conversions.h"
 #include "window/boardaccessible.h"
 #include "window/controls.h"
@@ -8,9 +9,15 @@
 
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
+#include <QTextLayout>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace window {
 
@@ -56,6 +63,310 @@ private:
     QString text_;
 };
 
+// A piece of a line edit's text, [start, end) in UTF-16 units as Qt counts its offsets.
+struct Piece
+{
+    int start;
+    int end;
+};
+
+bool inWord(QChar c)
+{
+    // Marks and joiners (the zero-width non-joiner inside a Persian word) belong to their word;
+    // a character beyond the Basic Multilingual Plane counts as a letter.
+    return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Other_Format ||
+           c.isSurrogate();
+}
+
+bool endsSentence(QChar c)
+{
+    return c == u'.' || c == u'!' || c == u'?' || c == u'\u061f' || c == u'\u2026' ||
+           c == u'\u06d4';
+}
+
+// The text cut into the pieces a boundary makes: characters (a surrogate pair is one); words
+// and the runs between them; sentences, each with the blanks after its end; one line, which
+// is also the paragraph and the whole text. An empty text has no piece.
+std::vector<Piece> piecesOf(const QString &text, QAccessible::TextBoundaryType boundary)
+{
+    const int n = int(text.size());
+    std::vector<Piece> pieces;
+    if (n == 0)
+        return pieces;
+    switch (boundary) {
+    case QAccessible::CharBoundary:
+        for (int i = 0; i < n;) {
+            const int next =
+                i +
+                (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate() ? 2 : 1);
+            pieces.push_back({i, next});
+            i = next;
+        }
+        break;
+    case QAccessible::WordBoundary:
+        for (int i = 0; i < n;) {
+            const bool word = inWord(text[i]);
+            int next = i + 1;
+            while (next < n && inWord(text[next]) == word)
+                ++next;
+            pieces.push_back({i, next});
+            i = next;
+        }
+        break;
+    case QAccessible::SentenceBoundary:
+        for (int i = 0; i < n;) {
+            int next = i;
+            while (next < n && !endsSentence(text[next]))
+                ++next;
+            while (next < n && endsSentence(text[next]))
+                ++next;
+            while (next < n && text[next].isSpace())
+                ++next;
+            pieces.push_back({i, next});
+            i = next;
+        }
+        break;
+    case QAccessible::LineBoundary:
+    case QAccessible::ParagraphBoundary:
+    case QAccessible::NoBoundary:
+        pieces.push_back({0, n});
+        break;
+    }
+    return pieces;
+}
+
+// The Qt line edit's interface, less the boundary questions: Qt 6.4 answers a word, sentence
+// or line at or past the end of the text by looping for ever in QTextBoundaryFinder, and a
+// screen reader asks exactly that when the caret is at the end. These are answered here from
+// piecesOf():
+// - at an offset, the piece that holds it; at the end of the text, the last piece, except for
+//   a character (there is none at the end);
+// - before and after it, the pieces next to that one;
+// - -1 is the end of the text and -2 the caret, as in Qt; an empty answer has the offsets
+//   -1, -1, as Qt gives them, and so has an offset outside the text.
+class LineEditAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface
+{
+public:
+    explicit LineEditAccessible(QLineEdit *edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText)
+    {
+        addControllingSignal(QStringLiteral("textChanged(const QString&)"));
+        addControllingSignal(QStringLiteral("returnPressed()"));
+    }
+
+    QLineEdit *lineEdit() const { return static_cast<QLineEdit *>(widget()); }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString str;
+        if (t == QAccessible::Value) {
+            if (lineEdit()->echoMode() == QLineEdit::Normal)
+                str = lineEdit()->text();
+            else if (lineEdit()->echoMode() != QLineEdit::NoEcho)
+                str = QString(lineEdit()->text().size(), u'*');
+        }
+        if (str.isEmpty())
+            str = QAccessibleWidget::text(t);
+        if (str.isEmpty() && t == QAccessible::Description)
+            str = lineEdit()->placeholderText();
+        return str;
+    }
+
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, text);
+            return;
+        }
+        QString newText = text;
+        if (const QValidator *v = lineEdit()->validator()) {
+            int pos = 0;
+            if (v->validate(newText, pos) != QValidator::Acceptable)
+                return;
+        }
+        lineEdit()->setText(newText);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        // Editable even when read only, as Qt has it.
+        s.editable = true;
+        if (lineEdit()->isReadOnly())
+            s.readOnly = true;
+        if (lineEdit()->echoMode() != QLineEdit::Normal)
+            s.passwordEdit = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    // QAccessibleTextInterface
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0)
+            return;
+        *startOffset = lineEdit()->selectionStart();
+        *endOffset = *startOffset + int(lineEdit()->selectedText().size());
+    }
+    int selectionCount() const override { return lineEdit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            lineEdit()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            lineEdit()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return lineEdit()->cursorPosition(); }
+    void setCursorPosition(int position) override { lineEdit()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (startOffset > endOffset)
+            return QString();
+        if (lineEdit()->echoMode() != QLineEdit::Normal)
+            return QString();
+        return lineEdit()->text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(lineEdit()->text().size()); }
+
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                             int *endOffset) const override
+    {
+        return answer(offset, boundary, -1, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                            int *endOffset) const override
+    {
+        return answer(offset, boundary, 1, startOffset, endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                         int *endOffset) const override
+    {
+        return answer(offset, boundary, 0, startOffset, endOffset);
+    }
+
+    // A line edit's text has no attributes: one run, the whole text.
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        const int n = characterCount();
+        offset = resolved(offset);
+        if (offset < 0 || offset > n)
+            *startOffset = *endOffset = -1;
+        else {
+            *startOffset = 0;
+            *endOffset = n;
+        }
+        return QString();
+    }
+
+    QRect characterRect(int offset) const override
+    {
+        QLineEdit *edit = lineEdit();
+        const QString all = edit->text();
+        if (offset < 0 || offset >= all.size() || edit->echoMode() != QLineEdit::Normal)
+            return QRect();
+        // Where the caret is drawn, in the widget, and the text laid out as the edit lays it
+        // out: the character's edges are the caret's place moved by their distance from it.
+        const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QTextLayout layout(all, edit->font());
+        QTextOption option;
+        option.setTextDirection(edit->layoutDirection());
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid())
+            return QRect();
+        const qreal at = line.cursorToX(edit->cursorPosition());
+        const qreal from = line.cursorToX(offset) - at;
+        const qreal to =
+            line.cursorToX(offset + (QChar(all[offset]).isHighSurrogate() ? 2 : 1)) - at;
+        const QRect r(caret.right() + int(std::min(from, to)), caret.top(),
+                      std::max(1, int(std::abs(to - from))), int(line.height()));
+        return QRect(edit->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return lineEdit()->cursorPositionAt(lineEdit()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        lineEdit()->setCursorPosition(endIndex);
+        lineEdit()->setCursorPosition(startIndex);
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int startOffset, int endOffset) override
+    {
+        lineEdit()->setText(lineEdit()->text().remove(startOffset, endOffset - startOffset));
+    }
+    void insertText(int offset, const QString &text) override
+    {
+        lineEdit()->setText(lineEdit()->text().insert(offset, text));
+    }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        lineEdit()->setText(lineEdit()->text().replace(startOffset, endOffset - startOffset, text));
+    }
+
+private:
+    int resolved(int offset) const
+    {
+        if (offset == -1)
+            return characterCount();
+        if (offset == -2)
+            return cursorPosition();
+        return offset;
+    }
+
+    // The piece at `offset`, or the one `step` pieces away from it.
+    QString answer(int offset, QAccessible::TextBoundaryType boundary, int step, int *startOffset,
+                   int *endOffset) const
+    {
+        *startOffset = *endOffset = -1;
+        if (lineEdit()->echoMode() != QLineEdit::Normal)
+            return QString();
+        const QString all = lineEdit()->text();
+        const int n = int(all.size());
+        offset = resolved(offset);
+        if (offset < 0 || offset > n)
+            return QString();
+        const std::vector<Piece> pieces = piecesOf(all, boundary);
+        // The piece that holds the offset; at the end, one past the last character's.
+        int at = 0;
+        while (at < int(pieces.size()) && pieces[std::size_t(at)].end <= offset)
+            ++at;
+        if (at == int(pieces.size()) && boundary != QAccessible::CharBoundary && at > 0)
+            --at;
+        const int wanted = at + step;
+        if (wanted < 0 || wanted >= int(pieces.size()))
+            return QString();
+        const Piece p = pieces[std::size_t(wanted)];
+        *startOffset = p.start;
+        *endOffset = p.end;
+        return all.mid(p.start, p.end - p.start);
+    }
+};
+
 // The window, its controls less the lines, then the board and the announcement.
 class WindowAccessible : public QAccessibleWidget
 {
@@ -65,6 +376,11 @@ public:
     {
     }
 
+    // Named as the game's dialogs are; the title stays the desktop's.
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? game::texts::title : QAccessibleWidget::text(t);
+    }
     int childCount() const override { return int(shown().size()); }
     QAccessibleInterface *child(int index) const override
     {
@@ -125,12 +441,15 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
         return new WindowAccessible(static_cast<Form1 *>(object));
     if (className == QLatin1String(Board::staticMetaObject.className()))
         return new BoardTable(static_cast<Board *>(object));
+    // The boxes and the prompts' line edits.
+    if (className == QLatin1String("QLineEdit"))
+        return new LineEditAccessible(static_cast<QLineEdit *>(object));
     return nullptr;
 }
 
 // The turn's result, from the board's newest row: the guess count, how many are right and
-// which.
-QString turnResult(const BoardRow &row, const QString &count)
+// which, and whether the board started afresh in this turn.
+QString turnResult(const BoardRow &row, const QString &count, bool startedAfresh)
 {
     int right = 0;
     int wrong = 0;
@@ -143,10 +462,12 @@ QString turnResult(const BoardRow &row, const QString &count)
             ++wrong;
         }
     }
-    QString result = game::added::turnResult.arg(count.simplified(), QString::number(right),
-                                                 QString::number(wrong));
+    QString result =
+        game::added::turnResult.arg(count, QString::number(right), QString::number(wrong));
     if (!places.isEmpty())
         result += game::added::rightBoxes.arg(places.join(game::added::listSeparator));
+    if (startedAfresh)
+        result += game::added::boardStartedAfresh;
     return result;
 }
 
@@ -186,13 +507,16 @@ private:
             return;
         if (values::numberReading(form_.game().variables().zaman, values::Locale::period()) ==
             lastSeconds)
-            announce(form_.label(game::Label::Label3)->text().simplified());
+            announce(game::added::secondsLeft.arg(lastSeconds));
     }
 
     void boardChanged()
     {
         if (!listening().now())
             return;
+        // The board changes to empty only by Cls: the ninth guess starts it afresh.
+        if (form_.board().prints().empty())
+            startedAfresh_ = true;
         // Once, after the turn: a turn prints many times, and its end is where the focus is
         // back in Text1.
         if (!posted_) {
@@ -216,8 +540,14 @@ private:
 
         const auto *table =
             dynamic_cast<const BoardTable *>(QAccessible::queryAccessibleInterface(&board));
+        // The count as the game holds it, not Label2's caption, which has a colon.
+        const QString count =
+            values::numberText(form_.game().variables().tdd, values::Locale::period())
+                .value_or(QString())
+                .trimmed();
         if (table && !table->rows().empty())
-            announce(turnResult(table->rows().back(), form_.label(game::Label::Label2)->text()));
+            announce(turnResult(table->rows().back(), count, startedAfresh_));
+        startedAfresh_ = false;
     }
 
     static constexpr double lastSeconds = 10;
@@ -225,6 +555,7 @@ private:
     Form1 &form_;
     QAccessible::Id announcement_;
     bool posted_ = false;
+    bool startedAfresh_ = false;
 };
 
 QAccessibleInterface *WindowAccessible::announcementOf(const QWidget *form)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/scratchfolder.h"
+
 #include <QString>
 
 class QApplication;
@@ -18,12 +20,16 @@ bool displayAvailable();
 void prepareApplication(QApplication &app);
 
 // Where the first running game keeps its scratch files: varnok under the XDG cache home
-// ($XDG_CACHE_HOME when it is a full path, else ~/.cache). Empty when there is no usable home.
-// Nothing is made here; the game makes and holds its folder at start-up.
-QString scratchFolder();
+// ($XDG_CACHE_HOME when it is a full path, else ~/.cache), in the environment's bytes. Empty
+// when there is no usable home. Nothing is made here; the game makes and holds its folder at
+// start-up.
+game::FolderPath scratchFolder();
 
-// SIGTERM, SIGINT and SIGHUP close the window as a close request does. The handler only writes
-// to a socket; the event loop does the rest.
+// SIGTERM, SIGINT and SIGHUP close the window as a close request does: the handler writes to a
+// socket and the event loop does the rest. When the loop has not answered within one and a half
+// seconds (the main thread is held elsewhere), or at a second signal, the game's scratch files
+// and folder go through the held folder's descriptors and the program ends at once, with
+// status 128 + the signal's number.
 void closeOnSignals(Form1 &form);
 
 } // namespace window

@@ -17,6 +17,7 @@ OneCharacter::OneCharacter(QLineEdit *box) : QValidator(box), box_(box)
 
 QValidator::State OneCharacter::validate(QString &input, int &pos) const
 {
+    input = game::latinDigits(input);
     if (game::characterCount(input) <= 1)
         return Acceptable;
     if (!accepted_.isEmpty() && (input.startsWith(accepted_) || input.endsWith(accepted_)) &&

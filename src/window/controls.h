@@ -13,7 +13,9 @@ namespace window {
 
 // Keeps a box to at most one character, counted in code points so that a character beyond
 // the Basic Multilingual Plane fits. Typing into a full box changes nothing; a paste into an
-// empty one, or over a selection, keeps its first character.
+// empty one, or over a selection, keeps its first character. A Persian or Arabic-Indic digit
+// becomes the Latin digit as it comes in (the box shows 5 for ۵), so that the board, the record
+// and the reading of the guess all have the digit the player typed.
 class OneCharacter : public QValidator
 {
 public:

@@ -53,7 +53,7 @@ QFont fontOf(const design::Font &design)
 
 } // namespace
 
-Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &folder,
+Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::FolderPath &folder,
              values::Locale locale, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs), board_(*this)
 {

@@ -30,7 +30,7 @@ class Form1 : public QWidget, public game::Screen
     Q_OBJECT
 
 public:
-    Form1(Dialogs &dialogs, game::Surroundings surroundings, const QString &folder,
+    Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::FolderPath &folder,
           values::Locale locale, QWidget *parent = nullptr);
     ~Form1() override;
 

@@ -11,6 +11,7 @@ import busgame
 from busgame import RIGHT, WRONG, BOARD_NAME, Game, colour_under, descendants, verdict_of
 
 BINARY = None
+AFRESH = "صفحه پر بود و از نو آغاز شد."
 
 # Every guess ends in 9, which the code never holds, so that none wins.
 GUESSES = ["1234567809", "0000000009", "8765432109", "1111111119", "2222222229",
@@ -61,7 +62,8 @@ class BoardOnTheBus(unittest.TestCase):
         newest = [verdict_of(n)[1] for n in self.game.rows()[-1]]
         right = newest.count(RIGHT)
         self.assertTrue(announced[-1].startswith(
-            f"تعداد دفعات: 2. {right} درست، {10 - right} نادرست."), announced[-1])
+            f"حدس 2. {right} درست، {10 - right} نادرست."), announced[-1])
+        self.assertNotIn(AFRESH, announced[-1])
         # Each turn's result was shown once as a notification, which a screen reader speaks
         # wherever the focus is; and the focus came back to Text1 without the player moving it.
         busgame.wait_for("two notifications", lambda: len(self.game.spoken) >= 2)
@@ -72,8 +74,12 @@ class BoardOnTheBus(unittest.TestCase):
         for i, g in enumerate(GUESSES[:8]):
             self.game.guess(g, i + 1)
         self.assertEqual(len(self.game.rows()), 8)
-        self.game.guess(GUESSES[8], 9)
+        said = self.game.guess(GUESSES[8], 9)
         self.assertRowsMatchTheScreen(GUESSES[8:])
+        # And the player hears so, once, at the end of that turn's result.
+        self.assertTrue(said.endswith(AFRESH), said)
+        busgame.wait_for("nine notifications", lambda: len(self.game.spoken) >= 9)
+        self.assertEqual([s for s in self.game.spoken if AFRESH in s], [said])
 
 
 if __name__ == "__main__":

@@ -10,7 +10,9 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+# The window's title on the desktop, and its name on the bus.
 WINDOW_TITLE = "Varnok"
+WINDOW_NAME = "وارنوک"
 PROMPT_TITLE = "وارنوک"
 WIN_TITLE = "پايان"
 NAME_PROMPT = "لطفا نام خود را وارد نماييد"
@@ -91,8 +93,15 @@ class Game:
         pyatspi.Registry.deregisterEventListener(self._heard, "object:state-changed:showing")
         if self.process.poll() is None:
             self.process.terminate()
-        self.process.wait(timeout=20)
-        self.cache.cleanup()
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            # A game that is stuck does not end on SIGTERM; the test has failed already.
+            self.process.kill()
+            self.process.wait()
+            raise
+        finally:
+            self.cache.cleanup()
 
     def __enter__(self):
         return self
@@ -134,7 +143,7 @@ class Game:
                                  f.getRoleName() == role else None)(self.focused()))
 
     def window(self):
-        return self.top_level(WINDOW_TITLE, roles=("frame",))
+        return self.top_level(WINDOW_NAME, roles=("frame",))
 
     def board(self):
         window = self.window()
@@ -186,7 +195,7 @@ class Game:
     def announced(self, count):
         """The announcement of guess `count`, once it is there."""
         said = self.notification()
-        prefix = f"تعداد دفعات: {count}."
+        prefix = f"حدس {count}."
         return said.name if said is not None and said.name.startswith(prefix) else None
 
     def win_message(self):

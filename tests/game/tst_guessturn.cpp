@@ -1,13 +1,10 @@
 #include "support/gamefixture.h"
-#include "support/faultreports.h"
 #include "support/recordbytes.h"
 
 #include "game/texts.h"
 
-#include <QDateTime>
 #include <QTest>
 
-#include <sys/stat.h>
 
 using namespace game;
 
@@ -16,25 +13,6 @@ namespace {
 int rowOf(const FakeScreen::Printed &p)
 {
     return int((p.y - 2640) / 420);
-}
-
-unsigned modeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : ~0u;
-}
-
-// A game whose scratch files go in `folder`, started with the usual answers.
-std::unique_ptr<Game> startIn(GameFixture &f, const QString &folder)
-{
-    f.create();
-    auto game = std::make_unique<Game>(f.screen, f.surroundings(), folder, f.locale);
-    f.screen.game = game.get();
-    f.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
-    game->load();
-    return game;
 }
 
 } // namespace
@@ -57,16 +35,6 @@ private slots:
     void score_data();
     void score();
     void timeUsedCountsCountdownSteps();
-    void fileFailuresAreReportedAndEndTheGame_data();
-    void fileFailuresAreReportedAndEndTheGame();
-    void vanishedFolderIsMadeAgainAndTheGameGoesOn();
-    void gamesSharingAFolderKeepApart();
-    void aFolderTakenWhileGoneIsLeftToItsNewGame();
-    void aGameEndedBeforeItsStartLetsItsFolderGo();
-    void leftoverExtraFoldersAreFreedWhenNobodyHoldsThem();
-    void aLongRunningGameKeepsItsFolder();
-    void noHomeIsReportedAtTheFirstGuess();
-    void garbageAppendedBetweenTurnsIsReported();
 };
 
 void GuessTurnTest::firstGuessIsCountedStoredAndDrawn()
@@ -293,7 +261,6 @@ void GuessTurnTest::winStopsTheTimerShowsTheMessageAndUnloads()
 
     // The next start-up clears what the win left behind.
     GameFixture next;
-    next.create();
     auto again = std::make_unique<Game>(next.screen, next.surroundings(), f.folder(),
                                         values::Locale::period());
     next.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
@@ -355,296 +322,6 @@ void GuessTurnTest::timeUsedCountsCountdownSteps()
     f.start(QStringLiteral("Ali"), QStringLiteral("&H3C"));
     f.screen.typeGuess(f.code);
     QVERIFY(f.screen.messages[0].text.contains(QStringLiteral("در مدت  0 ثانيه")));
-}
-
-void GuessTurnTest::fileFailuresAreReportedAndEndTheGame_data()
-{
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("report"); // %1 is the folder
-    QTest::newRow("a file where the folder was")
-        << "file" << folderFault("%1", QStringLiteral("بخشي از اين مسير پوشه نيست."));
-    QTest::newRow("a directory where score.dat goes")
-        << "directory" << fileFault("%1/score.dat", QStringLiteral("اين يک پوشه است، نه فايل."));
-    QTest::newRow("a link where score.dat goes")
-        << "link"
-        << fileFault("%1/score.dat",
-                     QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و "
-                                    "نه مي نويسد."));
-}
-
-void GuessTurnTest::fileFailuresAreReportedAndEndTheGame()
-{
-    QFETCH(QString, fault);
-    QFETCH(QString, report);
-    auto parent = std::make_unique<QTemporaryDir>();
-    const QString folder = parent->filePath("varnok");
-    QVERIFY(QDir().mkpath(folder));
-    GameFixture f;
-    f.create();
-    Game game(f.screen, f.surroundings(), folder, values::Locale::period());
-    f.screen.game = &game;
-    f.screen.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
-    game.load();
-
-    if (fault == "file") {
-        QVERIFY(QDir(folder).removeRecursively());
-        QFile stand(folder);
-        QVERIFY(stand.open(QIODevice::WriteOnly));
-    } else if (fault == "directory") {
-        QVERIFY(QDir(folder).mkdir("score.dat"));
-    } else {
-        QVERIFY(QFile::link(parent->filePath("elsewhere"), folder + "/score.dat"));
-    }
-    f.screen.typeGuess(QStringLiteral("1111111111"));
-
-    QCOMPARE(f.screen.failure, report.arg(folder));
-    QVERIFY(game.ended());
-    QVERIFY(f.screen.messages.empty());
-    QVERIFY2(!QFileInfo::exists(parent->filePath("elsewhere")), "nothing written through a link");
-    // A finished game answers nothing more.
-    f.screen.log.clear();
-    game.guessTurn();
-    game.countdownStep();
-    QVERIFY(f.screen.log.isEmpty());
-}
-
-void GuessTurnTest::vanishedFolderIsMadeAgainAndTheGameGoesOn()
-{
-    QTemporaryDir parent;
-    const QString folder = parent.filePath("cache/varnok");
-    GameFixture f;
-    auto started = startIn(f, folder);
-    Game &game = *started;
-    f.screen.typeGuess(QStringLiteral("1111111111"));
-    QVERIFY(QFile::exists(folder + "/score.dat"));
-
-    QVERIFY(QDir(parent.filePath("cache")).removeRecursively());
-    f.screen.printed.clear();
-    f.screen.typeGuess(QStringLiteral("2222222222"));
-    QVERIFY2(f.screen.failure.isEmpty(), qPrintable(f.screen.failure));
-    QVERIFY(!game.ended());
-    QCOMPARE(game.variables().tdd, values::Value::integer(2));
-    QCOMPARE(game.folder(), folder);
-    QCOMPARE(modeOf(folder), 0700u);
-    QFile file(folder + "/score.dat");
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(),
-             QByteArray("\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\"\r\n"));
-    // Drawn in row 1, as after any restart of the history.
-    QCOMPARE(f.screen.printed.size(), 10u);
-    QCOMPARE(rowOf(f.screen.printed[0]), 1);
-
-    // And still held: a game started now keeps out of it.
-    GameFixture other;
-    auto second = startIn(other, folder);
-    QCOMPARE(second->folder(), folder + "-2");
-    QVERIFY(QFile::exists(folder + "/score.dat"));
-}
-
-void GuessTurnTest::gamesSharingAFolderKeepApart()
-{
-    QTemporaryDir parent;
-    const QString folder = parent.filePath("varnok");
-    const QString score = folder + "/score.dat";
-    GameFixture first;
-    first.code = QStringLiteral("1234567801");
-    auto one = startIn(first, folder);
-    first.screen.typeGuess(QStringLiteral("1111111111"));
-
-    GameFixture second;
-    second.code = QStringLiteral("8765432108");
-    auto two = startIn(second, folder);
-    QCOMPARE(one->folder(), folder);
-    QCOMPARE(two->folder(), folder + "-2");
-    QVERIFY2(QFile::exists(score), "the second start-up left the first's history alone");
-
-    // The first plays the second's code, then the second plays on: neither ends.
-    first.screen.typeGuess(second.code);
-    second.screen.typeGuess(QStringLiteral("2222222222"));
-    QVERIFY(first.screen.messages.empty());
-    QVERIFY(second.screen.messages.empty());
-    QCOMPARE(second.screen.board().size(), 10u);
-    for (const FakeScreen::Printed &p : second.screen.board())
-        QCOMPARE(p.text, QStringLiteral("2"));
-    // Each turn draws the whole history again: one row, then its own two.
-    const auto board = first.screen.board();
-    QCOMPARE(board.size(), 30u);
-    const QString drawn = QStringLiteral("1111111111") + second.code;
-    for (int i = 0; i < 20; ++i)
-        QCOMPARE(board[10 + i].text, drawn.mid(i, 1));
-    QFile history(score);
-    QVERIFY(history.open(QIODevice::ReadOnly));
-    QCOMPARE(history.readAll().count("\r\n"), 2);
-
-    // The second's end frees and removes its folder, and leaves the first's alone.
-    two->shutdown();
-    QVERIFY(!QFileInfo::exists(folder + "-2"));
-    QVERIFY(QFile::exists(score));
-    first.screen.typeGuess(first.code);
-    QCOMPARE(first.screen.messages.size(), 1u);
-    QVERIFY(first.screen.messages[0].text.endsWith(QStringLiteral("امتياز شما:  401")));
-}
-
-void GuessTurnTest::aFolderTakenWhileGoneIsLeftToItsNewGame()
-{
-    QTemporaryDir parent;
-    const QString folder = parent.filePath("varnok");
-    GameFixture first;
-    auto one = startIn(first, folder);
-    first.screen.typeGuess(QStringLiteral("1111111111"));
-    QVERIFY(QDir(folder).removeRecursively());
-
-    // Started while the first's folder is gone: it takes that folder.
-    GameFixture second;
-    auto two = startIn(second, folder);
-    QCOMPARE(two->folder(), folder);
-    second.screen.typeGuess(QStringLiteral("2222222222"));
-    const QByteArray secondsHistory = [&] {
-        QFile file(folder + "/score.dat");
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
-    QCOMPARE(secondsHistory.count("\r\n"), 1);
-
-    // The first goes on in a folder of its own, and its end leaves the second's hold alone.
-    first.screen.typeGuess(QStringLiteral("3333333333"));
-    QVERIFY2(first.screen.failure.isEmpty(), qPrintable(first.screen.failure));
-    QCOMPARE(one->folder(), folder + "-2");
-    one->shutdown();
-    QVERIFY(!QFileInfo::exists(folder + "-2"));
-    QVERIFY(QFile::exists(folder + "/owner.lock"));
-    QFile file(folder + "/score.dat");
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), secondsHistory);
-
-    // Still the second's: a third game keeps out.
-    GameFixture third;
-    auto three = startIn(third, folder);
-    QCOMPARE(three->folder(), folder + "-2");
-    QVERIFY(!two->ended());
-}
-
-void GuessTurnTest::aGameEndedBeforeItsStartLetsItsFolderGo()
-{
-    // The claim runs while the window is built: an end that comes first still waits for it,
-    // or the lock taken after the release would keep the folder from every later game.
-    QTemporaryDir parent;
-    const QString folder = parent.filePath("varnok");
-    for (int round = 0; round < 20; ++round) {
-        GameFixture early;
-        Game ended(early.screen, early.surroundings(), folder, early.locale);
-        ended.shutdown();
-        // Claimed (the folder was made), then let go.
-        QVERIFY(QFileInfo(folder).isDir());
-        QVERIFY(!QFile::exists(folder + "/owner.lock"));
-    }
-    GameFixture next;
-    auto game = startIn(next, folder);
-    QCOMPARE(game->folder(), folder);
-}
-
-void GuessTurnTest::leftoverExtraFoldersAreFreedWhenNobodyHoldsThem()
-{
-    QTemporaryDir parent;
-    const QString folder = parent.filePath("varnok");
-    auto place = [](const QString &path, const QByteArray &bytes) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    };
-    // A game holding varnok-3, and what dead games left in varnok-2 and varnok-4.
-    GameFixture a;
-    GameFixture b;
-    auto holdsBase = startIn(a, folder);
-    QVERIFY(QDir().mkpath(folder + "-2"));
-    auto holdsSecond = startIn(b, folder);
-    QCOMPARE(holdsSecond->folder(), folder + "-2");
-    QVERIFY(QDir().mkpath(folder + "-3"));
-    GameFixture c;
-    auto holdsThird = startIn(c, folder);
-    QCOMPARE(holdsThird->folder(), folder + "-3");
-    // Ended games free their folders; what a killed one leaves is put back by hand.
-    holdsSecond.reset();
-    holdsBase.reset();
-    QVERIFY(!QFileInfo::exists(folder + "-2"));
-    QVERIFY(QDir().mkpath(folder + "-2"));
-    QVERIFY(place(folder + "-2/score.dat", "left by a win"));
-    QVERIFY(place(folder + "-3/score.dat", "the running game's"));
-    QVERIFY(QDir().mkpath(folder + "-4"));
-    QVERIFY(place(folder + "-4/rava.exe", "left"));
-    QVERIFY(place(folder + "-4/notes.txt", "not the game's"));
-    QVERIFY(QDir().mkpath(folder + "-x"));
-    QVERIFY(place(folder + "-x/score.dat", "not a folder of the game's"));
-
-    GameFixture d;
-    auto next = startIn(d, folder);
-    QCOMPARE(next->folder(), folder);
-    QVERIFY(!QFileInfo::exists(folder + "-2"));
-    QFile running(folder + "-3/score.dat");
-    QVERIFY(running.open(QIODevice::ReadOnly));
-    QCOMPARE(running.readAll(), QByteArray("the running game's"));
-    QCOMPARE(QDir(folder + "-4").entryList(QDir::Files), QStringList{"notes.txt"});
-    QVERIFY(QFile::exists(folder + "-x/score.dat"));
-}
-
-void GuessTurnTest::aLongRunningGameKeepsItsFolder()
-{
-    QTemporaryDir parent;
-    const QString folder = parent.filePath("varnok");
-    GameFixture first;
-    auto one = startIn(first, folder);
-    first.screen.typeGuess(QStringLiteral("1111111111"));
-    // As if it had been playing for a day.
-    QFile lock(folder + "/owner.lock");
-    QVERIFY(lock.open(QIODevice::ReadWrite));
-    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-1),
-                             QFileDevice::FileModificationTime));
-    lock.close();
-
-    GameFixture second;
-    auto two = startIn(second, folder);
-    QCOMPARE(two->folder(), folder + "-2");
-    QVERIFY(QFile::exists(folder + "/score.dat"));
-    first.screen.typeGuess(QStringLiteral("2222222222"));
-    QVERIFY(first.screen.failure.isEmpty());
-    QCOMPARE(one->folder(), folder);
-}
-
-void GuessTurnTest::noHomeIsReportedAtTheFirstGuess()
-{
-    QTemporaryDir work;
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(work.path()));
-    GameFixture f;
-    auto started = startIn(f, QString());
-    Game &game = *started;
-    const bool silent = f.screen.failure.isEmpty() && f.screen.timerEnabled;
-    f.screen.typeGuess(QStringLiteral("1111111111"));
-    QDir::setCurrent(before);
-    QVERIFY2(silent, "start-up reports nothing");
-    QCOMPARE(f.screen.failure,
-             QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
-                            "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
-                            "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود."));
-    QVERIFY(game.ended());
-    QCOMPARE(game.variables().tdd, values::Value::integer(1));
-    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
-}
-
-void GuessTurnTest::garbageAppendedBetweenTurnsIsReported()
-{
-    GameFixture f;
-    f.start();
-    f.screen.typeGuess(QStringLiteral("1111111111"));
-    {
-        QFile file(f.scoreFile());
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("\"1\",\"2\"");
-    }
-    f.screen.typeGuess(QStringLiteral("2222222222"));
-    QCOMPARE(f.screen.failure,
-             fileFault(f.scoreFile(), QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را "
-                                                     "نوشته باشد.")));
-    QVERIFY(f.game->ended());
 }
 
 QTEST_GUILESS_MAIN(GuessTurnTest)

@@ -84,28 +84,57 @@ void StartUpTest::timeAnswers_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("label3");
+    // What zmn and zaman hold once the answer is taken: Persian and Arabic-Indic digits made
+    // Latin, anything else as typed.
+    QTest::addColumn<QString>("held");
 
     const QString design = QStringLiteral("مدت زمان باقي مانده:");
     const QString prefix = QStringLiteral("مدت زمان باقي مانده: ");
-    QTest::newRow("10") << "10" << true << prefix + " 10";
-    QTest::newRow("300") << "300" << true << prefix + " 300";
-    QTest::newRow("60") << "60" << true << prefix + " 60";
-    QTest::newRow("9") << "9" << false << QString();
-    QTest::newRow("301") << "301" << false << QString();
-    QTest::newRow("0") << "0" << false << QString();
-    QTest::newRow("60.5") << "60.5" << false << QString();
-    QTest::newRow("abc") << "abc" << false << QString();
-    QTest::newRow("empty") << "" << false << QString();
-    QTest::newRow("-60") << "-60" << false << QString();
-    QTest::newRow("100abc keeps the design caption") << "100abc" << true << design;
-    QTest::newRow("&H3C") << "&H3C" << true << prefix + " 60";
-    QTest::newRow("1E2") << "1E2" << true << prefix + " 100";
-    QTest::newRow("6 0 keeps the design caption") << "6 0" << true << design;
-    QTest::newRow("blanks around") << " 60 " << true << prefix + " 60";
-    QTest::newRow("60.0") << "60.0" << true << prefix + " 60";
-    QTest::newRow("persian digits") << QString::fromUtf8("۶۰") << false << QString();
-    QTest::newRow("1e309") << "1e309" << false << QString();
-    QTest::newRow("long text") << QString(10000, u'6') << false << QString();
+    QTest::newRow("10") << "10" << true << prefix + " 10"
+                        << "10";
+    QTest::newRow("300") << "300" << true << prefix + " 300"
+                         << "300";
+    QTest::newRow("60") << "60" << true << prefix + " 60"
+                        << "60";
+    QTest::newRow("9") << "9" << false << QString() << QString();
+    QTest::newRow("301") << "301" << false << QString() << QString();
+    QTest::newRow("0") << "0" << false << QString() << QString();
+    QTest::newRow("60.5") << "60.5" << false << QString() << QString();
+    QTest::newRow("abc") << "abc" << false << QString() << QString();
+    QTest::newRow("empty") << "" << false << QString() << QString();
+    QTest::newRow("-60") << "-60" << false << QString() << QString();
+    QTest::newRow("100abc keeps the design caption") << "100abc" << true << design << "100abc";
+    QTest::newRow("&H3C") << "&H3C" << true << prefix + " 60"
+                          << "&H3C";
+    QTest::newRow("1E2") << "1E2" << true << prefix + " 100"
+                         << "1E2";
+    QTest::newRow("6 0 keeps the design caption") << "6 0" << true << design << "6 0";
+    QTest::newRow("blanks around") << " 60 " << true << prefix + " 60"
+                                   << " 60 ";
+    QTest::newRow("60.0") << "60.0" << true << prefix + " 60"
+                          << "60.0";
+    QTest::newRow("persian digits") << QStringLiteral("\u06f6\u06f0") << true << prefix + " 60"
+                                    << "60";
+    QTest::newRow("\u06f1\u06f2\u06f0")
+        << QStringLiteral("\u06f1\u06f2\u06f0") << true << prefix + " 120"
+        << "120";
+    QTest::newRow("arabic-indic digits") << QStringLiteral("\u0666\u0660") << true << prefix + " 60"
+                                         << "60";
+    QTest::newRow("persian 9") << QStringLiteral("\u06f9") << false << QString() << QString();
+    QTest::newRow("persian 301") << QStringLiteral("\u06f3\u06f0\u06f1") << false << QString()
+                                 << QString();
+    QTest::newRow("latin and persian") << QStringLiteral("1\u06f20") << true << prefix + " 120"
+                                       << "120";
+    QTest::newRow("persian and arabic-indic")
+        << QStringLiteral("\u06f1\u0662\u06f0") << true << prefix + " 120"
+        << "120";
+    QTest::newRow("persian digits and letters keep the design caption")
+        << QStringLiteral("\u06f6\u06f0\u0628") << true << design << QStringLiteral("60\u0628");
+    QTest::newRow("an arabic decimal separator is not a period")
+        << QStringLiteral("\u06f6\u06f0\u066b\u06f5") << true << design
+        << QStringLiteral("60\u066b5");
+    QTest::newRow("1e309") << "1e309" << false << QString() << QString();
+    QTest::newRow("long text") << QString(10000, u'6') << false << QString() << QString();
 }
 
 void StartUpTest::timeAnswers()
@@ -113,6 +142,7 @@ void StartUpTest::timeAnswers()
     QFETCH(QString, answer);
     QFETCH(bool, accepted);
     QFETCH(QString, label3);
+    QFETCH(QString, held);
 
     GameFixture f;
     f.create();
@@ -120,8 +150,8 @@ void StartUpTest::timeAnswers()
     f.game->load();
     if (accepted) {
         QCOMPARE(f.screen.prompts.size(), 2u);
-        QCOMPARE(f.game->variables().zmn, values::Value::text(answer));
-        QCOMPARE(f.game->variables().zaman, values::Value::text(answer));
+        QCOMPARE(f.game->variables().zmn, values::Value::text(held));
+        QCOMPARE(f.game->variables().zaman, values::Value::text(held));
         QCOMPARE(f.screen.captions[2], label3);
     } else {
         // Asked again, and only the time: the name is not asked twice.

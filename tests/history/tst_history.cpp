@@ -85,6 +85,7 @@ private slots:
     void directoryInPlaceOfTheFileIsAFileError();
     void onlyARegularFileIsUsed_data();
     void onlyARegularFileIsUsed();
+    void aFileInAFolderDescriptorFollowsTheFolderNotItsPath();
 
 private:
     QString path() const { return dir->filePath("score.dat"); }
@@ -218,9 +219,9 @@ void HistoryTest::startOverLeavesOnlyTheNewRecord()
     QVERIFY_THROWS_EXCEPTION(FileError, file.startOver(recordOf("1234567890")));
     file.closeAll();
     file.startOver(Record{});
-    QCOMPARE(contents(path()), HistoryFile::encode(Record{}));
+    QCOMPARE(contents(path()), QByteArray("\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"));
     file.startOver(longest);
-    QCOMPARE(contents(path()), HistoryFile::encode(longest));
+    QCOMPARE(contents(path()), recordBytes(longest));
     file.appendRecord(recordOf("1234567890"));
     file.openForReading();
     QCOMPARE(file.readRecord(), longest);
@@ -303,6 +304,8 @@ void HistoryTest::onlyARegularFileIsUsed_data()
     QTest::newRow("a socket") << "socket" << int(FileError::Cause::NotAFile);
     QTest::newRow("a link to a file") << "link" << int(FileError::Cause::Link);
     QTest::newRow("a link to nothing") << "dangling link" << int(FileError::Cause::Link);
+    QTest::newRow("a second name of a file elsewhere (a hard link)")
+        << "hard link" << int(FileError::Cause::Linked);
 }
 
 void HistoryTest::onlyARegularFileIsUsed()
@@ -327,6 +330,9 @@ void HistoryTest::onlyARegularFileIsUsed()
         QVERIFY(std::size_t(name.size()) < sizeof(address.sun_path));
         std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
         QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    } else if (kind == "hard link") {
+        writeRaw(target, "\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"0\"\r\n");
+        QCOMPARE(::link(QFile::encodeName(target).constData(), name.constData()), 0);
     } else {
         if (kind == "link")
             writeRaw(target, "\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"0\"\r\n");
@@ -348,14 +354,39 @@ void HistoryTest::onlyARegularFileIsUsed()
     }
     if (socket >= 0)
         ::close(socket);
-    if (kind == "link")
+    if (kind == "link" || kind == "hard link")
         QCOMPARE(contents(target).size(), 41);
     if (kind == "dangling link")
         QVERIFY2(!QFileInfo::exists(target), "nothing is made through a link");
     QVERIFY2(file.remove(), "the thing in the way is deleted, not what a link points to");
     QVERIFY(!QFileInfo(path()).isSymLink() && !QFileInfo::exists(path()));
-    if (kind == "link")
+    if (kind == "link" || kind == "hard link")
         QCOMPARE(contents(target).size(), 41);
+}
+
+void HistoryTest::aFileInAFolderDescriptorFollowsTheFolderNotItsPath()
+{
+    const QString folder = dir->filePath("varnok");
+    QVERIFY(QDir().mkdir(folder));
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(folderFd >= 0);
+    HistoryFile file(folderFd, "score.dat", folder + "/score.dat");
+    QCOMPARE(file.path(), folder + "/score.dat");
+    file.appendRecord(recordOf("0123456789"));
+    // The folder moved away and another put at its path: the file stays in the first.
+    QVERIFY(QDir().rename(folder, dir->filePath("moved")));
+    QVERIFY(QDir().mkdir(folder));
+    file.appendRecord(recordOf("1111111111"));
+    QCOMPARE(contents(dir->filePath("moved/score.dat")),
+             QByteArray("\"0\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"\r\n"
+                        "\"1\",\"1\",\"1\",\"1\",\"1\",\"1\",\"1\",\"1\",\"1\",\"1\"\r\n"));
+    QVERIFY(!QFileInfo::exists(folder + "/score.dat"));
+    file.openForReading();
+    QCOMPARE(file.readRecord(), recordOf("0123456789"));
+    file.closeAll();
+    QVERIFY(file.remove());
+    QVERIFY(!QFileInfo::exists(dir->filePath("moved/score.dat")));
+    ::close(folderFd);
 }
 
 QTEST_GUILESS_MAIN(HistoryTest)

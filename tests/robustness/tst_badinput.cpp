@@ -22,11 +22,20 @@ const QString code = QStringLiteral("0123456780");
 constexpr int zeroBox = 0;
 constexpr int fiveBox = 5;
 
+// What a box keeps of a text: its first character, a Persian or Arabic-Indic digit as the
+// Latin one (the digits of the rows below, written out).
 QString firstCharacter(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    return text.left(text[0].isHighSurrogate() && text.size() > 1 ? 2 : 1);
+    const QString first = text.left(text[0].isHighSurrogate() && text.size() > 1 ? 2 : 1);
+    const std::pair<char32_t, const char *> latin[] = {{0x06F0, "0"}, {0x06F5, "5"}, {0x06F9, "9"},
+                                                       {0x0660, "0"}, {0x0665, "5"}, {0x0666, "6"}};
+    for (const auto &[digit, as] : latin) {
+        if (first == QString::fromUcs4(&digit, 1))
+            return QString::fromLatin1(as);
+    }
+    return first;
 }
 
 QString fromCodePoints(std::initializer_list<char32_t> points)
@@ -178,37 +187,46 @@ void BadInputTest::timeAnswers_data()
     QTest::addColumn<QString>("answer");
     // What the reading gives, worked out by hand; the game must follow the reading.
     QTest::addColumn<bool>("accepted");
+    // The answer as the game reads and holds it, where it differs: Persian and Arabic-Indic
+    // digits are the Latin ones.
+    QTest::addColumn<QString>("held");
 
-    QTest::newRow("10,000 digits, far too large") << "1" + QString(9999, u'0') << false;
-    QTest::newRow("10,000 digits, mostly leading zeros") << QString(9998, u'0') + "60" << true;
-    QTest::newRow("1e309") << "1e309" << false;
-    QTest::newRow("&HFFFFFFFFFFFFFFFF") << "&HFFFFFFFFFFFFFFFF" << false;
-    QTest::newRow("&HFFFF is -1") << "&HFFFF" << false;
-    QTest::newRow("-0") << "-0" << false;
-    QTest::newRow("NaN") << "NaN" << false;
-    QTest::newRow("Infinity") << "Infinity" << false;
-    QTest::newRow("persian 60") << fromCodePoints({0x06F6, 0x06F0}) << false;
-    QTest::newRow("arabic-indic 60") << fromCodePoints({0x0666, 0x0660}) << false;
-    QTest::newRow("&H3C") << "&H3C" << true;
-    QTest::newRow("&O74") << "&O74" << true;
-    QTest::newRow("blanks around 60") << " 60 " << true;
-    QTest::newRow("a blank inside 6 0") << "6 0" << true;
-    QTest::newRow("60 then letters") << "60abc" << true;
-    QTest::newRow("6e1") << "6e1" << true;
-    QTest::newRow("60.5") << "60.5" << false;
-    QTest::newRow("9.99 rounding to 10") << "9.99999999999999999" << true;
-    QTest::newRow("10") << "10" << true;
-    QTest::newRow("300") << "300" << true;
-    QTest::newRow("301") << "301" << false;
-    QTest::newRow("RLM before 60") << fromCodePoints({0x200F}) + "60" << false;
-    QTest::newRow("emoji") << fromCodePoints({0x1F600}) << false;
+    QTest::newRow("10,000 digits, far too large")
+        << "1" + QString(9999, u'0') << false << QString();
+    QTest::newRow("10,000 digits, mostly leading zeros")
+        << QString(9998, u'0') + "60" << true << QString();
+    QTest::newRow("1e309") << "1e309" << false << QString();
+    QTest::newRow("&HFFFFFFFFFFFFFFFF") << "&HFFFFFFFFFFFFFFFF" << false << QString();
+    QTest::newRow("&HFFFF is -1") << "&HFFFF" << false << QString();
+    QTest::newRow("-0") << "-0" << false << QString();
+    QTest::newRow("NaN") << "NaN" << false << QString();
+    QTest::newRow("Infinity") << "Infinity" << false << QString();
+    QTest::newRow("persian 60") << fromCodePoints({0x06F6, 0x06F0}) << true << QStringLiteral("60");
+    QTest::newRow("arabic-indic 60")
+        << fromCodePoints({0x0666, 0x0660}) << true << QStringLiteral("60");
+    QTest::newRow("&H3C") << "&H3C" << true << QString();
+    QTest::newRow("&O74") << "&O74" << true << QString();
+    QTest::newRow("blanks around 60") << " 60 " << true << QString();
+    QTest::newRow("a blank inside 6 0") << "6 0" << true << QString();
+    QTest::newRow("60 then letters") << "60abc" << true << QString();
+    QTest::newRow("6e1") << "6e1" << true << QString();
+    QTest::newRow("60.5") << "60.5" << false << QString();
+    QTest::newRow("9.99 rounding to 10") << "9.99999999999999999" << true << QString();
+    QTest::newRow("10") << "10" << true << QString();
+    QTest::newRow("300") << "300" << true << QString();
+    QTest::newRow("301") << "301" << false << QString();
+    QTest::newRow("RLM before 60") << fromCodePoints({0x200F}) + "60" << false << QString();
+    QTest::newRow("emoji") << fromCodePoints({0x1F600}) << false << QString();
 }
 
 void BadInputTest::timeAnswers()
 {
     QFETCH(QString, answer);
     QFETCH(bool, accepted);
-    const double reading = numberReading(answer);
+    QFETCH(QString, held);
+    if (held.isEmpty())
+        held = answer;
+    const double reading = numberReading(held);
     const bool byReading = reading >= 10 && reading <= 300 && reading == std::floor(reading);
     QCOMPARE(byReading, accepted);
 
@@ -221,7 +239,7 @@ void BadInputTest::timeAnswers()
     QCOMPARE(f.dialogs.prompts.size(), byReading ? 2u : 3u);
     for (std::size_t i = 1; i < f.dialogs.prompts.size(); ++i)
         QCOMPARE(f.dialogs.prompts[i].text, game::texts::timePrompt);
-    const QString limit = byReading ? answer : fallback;
+    const QString limit = byReading ? held : fallback;
     QCOMPARE(f.form->game().variables().zmn, values::Value::text(limit));
     QVERIFY(f.form->timer()->isActive());
 

@@ -103,30 +103,38 @@ QString reasonOf(int error)
 {
     switch (error) {
     case EACCES:
-        return QStringLiteral("اجازه دسترسي نيست.");
+        return QStringLiteral("اجازه دسترسی نیست.");
     case EROFS:
-        return QStringLiteral("سيستم فايل فقط خواندني است.");
+        return QStringLiteral("سیستم فایل فقط خواندنی است.");
     case EPERM:
-        return QStringLiteral("اين کار مجاز نيست.");
+        return QStringLiteral("این کار مجاز نیست.");
     case ENOTDIR:
-        return QStringLiteral("بخشي از اين مسير پوشه نيست.");
+        return QStringLiteral("بخشی از این مسیر پوشه نیست.");
     case EISDIR:
-        return QStringLiteral("اين يک پوشه است، نه فايل.");
+        return QStringLiteral("این یک پوشه است، نه فایل.");
     case ENOSPC:
-        return QStringLiteral("جاي خالي روي ديسک نمانده است.");
+        return QStringLiteral("جای خالی روی دیسک نمانده است.");
     }
     return QStringLiteral("<no reason written for errno %1>").arg(error);
 }
 // And the game's own.
 const QString notAFile = QStringLiteral(
-    "اينجا فايل معمولي نيست (مثلا لوله يا دستگاه است)؛ بازي از آن نمي خواند و در آن نمي نويسد.");
+    "اینجا فایل معمولی نیست (مثلا لوله یا دستگاه است)؛ بازی از آن نمی خواند و در آن نمی نویسد.");
 const QString aLink =
-    QStringLiteral("اينجا يک پيوند نمادين است؛ بازي از راه پيوند نه مي خواند و نه مي نويسد.");
+    QStringLiteral("اینجا یک پیوند نمادین است؛ بازی از راه پیوند نه می خواند و نه می نویسد.");
 const QString notWrittenByTheGame =
-    QStringLiteral("در فايل سطري هست که بازي نمي توانسته آن را نوشته باشد.");
-const QString noHome = QStringLiteral("پوشه بازي ساخته نشد: پوشه خانه شما پيدا نشد.\n\n"
-                                      "متغير HOME بايد مسير کامل پوشه خانه شما باشد، "
-                                      "يا XDG_CACHE_HOME مسير کامل يک پوشه.\n\nبازي بسته مي شود.");
+    QStringLiteral("در فایل سطری هست که بازی نمی توانسته آن را نوشته باشد.");
+const QString noHome = QStringLiteral("پوشه بازی ساخته نشد: پوشه خانه شما پیدا نشد.\n\n"
+                                      "متغیر HOME باید مسیر کامل پوشه خانه شما باشد، "
+                                      "یا XDG_CACHE_HOME مسیر کامل یک پوشه.\n\nبازی بسته می شود.");
+const QString hardLinked = QStringLiteral(
+    "این فایل نام دیگری هم دارد (پیوند سخت)؛ بازی در آن نمی‌نویسد، تا فایلی جای دیگر تغییر نکند.");
+const QString recordsLost = QStringLiteral(
+    "حدس‌هایی که بازی در این فایل نوشته بود دیگر در آن نیست؛ برنامه دیگری آن را خالی یا کوتاه "
+    "کرده است.");
+const QString folderLost = QStringLiteral(
+    "پوشه بازی پاک یا با پوشه دیگری جابه‌جا شده است و حدس‌هایی که بازی در آن نوشته بود دیگر در "
+    "دسترس نیست.");
 
 // Mounts made here stay in this process: the main thread gets a mount namespace of its own,
 // cut off from the system's.
@@ -226,7 +234,9 @@ struct SandboxedGame
     std::unique_ptr<window::Form1> form;
     QStringList outsideBefore;
 
-    SandboxedGame()
+    // Without `make`, the window is made by make(), once the test has arranged what the folder
+    // claim is to meet.
+    explicit SandboxedGame(bool make = true)
     {
         QDir().mkdir(folder);
         writeFile(root.filePath(QStringLiteral("score.dat")), "\"n\",\"o\",\"t\"\r\n");
@@ -234,9 +244,17 @@ struct SandboxedGame
         writeFile(root.filePath(QStringLiteral("outside.txt")), "a link may point here");
         QDir().mkdir(root.filePath(QStringLiteral("sibling")));
         writeFile(root.filePath(QStringLiteral("sibling/score.dat")), "sibling");
+        if (make)
+            this->make();
+    }
+    void make()
+    {
         form = std::make_unique<window::Form1>(dialogs, drawing(code), folder,
                                                values::Locale::period());
         dialogs.outOfAnswers = [this] { form->requestClose(); };
+        // The claim thread is done before a test arranges its fault, however late it runs: a
+        // fault is arranged before the claim (without `make`) or after it, never against it.
+        form->game().folder();
     }
 
     QString scoreFile() const { return folder + QStringLiteral("/score.dat"); }
@@ -336,8 +354,9 @@ struct HomeGame
     // As the program starts: the folder named from the environment, then the window.
     bool start()
     {
-        folder = window::scratchFolder();
-        form = std::make_unique<window::Form1>(dialogs, drawing(code), folder,
+        const game::FolderPath named = window::scratchFolder();
+        folder = named.shown();
+        form = std::make_unique<window::Form1>(dialogs, drawing(code), named,
                                                values::Locale::period());
         dialogs.outOfAnswers = [this] { form->requestClose(); };
         dialogs.answers = {QStringLiteral("Ali"), QStringLiteral("60")};
@@ -373,13 +392,15 @@ enum HomeCase {
     FileAtTheFolder,
     FileAtTheCacheHome,
     FolderVanishes,
+    FolderVanishesBeforeTheFirstGuess,
+    HardLinkAtScore,
+    ScoreEmptied,
+    ScoreCutShort,
     FifoNobodyReads,
     FifoWithAReader,
     DeviceAtScore,
     LinkOutside,
     LinkToDevFull,
-    RecordNotTheGames,
-    ScoreBecomesAFolder,
 };
 
 enum Method { PermissionBits, ReadOnlyMount, ImmutableFlag, FileInPlace };
@@ -411,6 +432,9 @@ private slots:
     void ravaInTheWay();
     void homeAndFolderFaults_data();
     void homeAndFolderFaults();
+    void aHomeNamedInBytesThatAreNotUtf8();
+    void aLockFileThatIsNoFileNeverHoldsTheGame_data();
+    void aLockFileThatIsNoFileNeverHoldsTheGame();
 };
 
 void FileFaultsTest::initTestCase()
@@ -456,7 +480,7 @@ void FileFaultsTest::scratchFolder()
     const QByteArray saved = qgetenv("XDG_CACHE_HOME");
     const bool wasSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-    const QString named = window::scratchFolder();
+    const QString named = window::scratchFolder().shown();
     if (wasSet)
         qputenv("XDG_CACHE_HOME", saved);
     else
@@ -484,18 +508,29 @@ void FileFaultsTest::scratchFolder()
 void FileFaultsTest::folderNotWritable_data()
 {
     QTest::addColumn<int>("method");
-    QTest::addColumn<int>("error");
-    QTest::newRow("permission bits 0500") << int(PermissionBits) << EACCES;
-    QTest::newRow("read-only bind mount") << int(ReadOnlyMount) << EROFS;
-    QTest::newRow("immutable folder") << int(ImmutableFlag) << EPERM;
-    QTest::newRow("a regular file at the folder's path") << int(FileInPlace) << ENOTDIR;
+    QTest::addColumn<bool>("beforeTheClaim"); // else while the game holds the folder
+    QTest::addColumn<int>("error"); // 0: the game plays in the next folder, -1: in its own
+    QTest::newRow("permission bits 0500 at start: the next folder")
+        << int(PermissionBits) << true << 0;
+    QTest::newRow("read-only bind mount at start: the next folder")
+        << int(ReadOnlyMount) << true << 0;
+    QTest::newRow("immutable folder at start: the next folder") << int(ImmutableFlag) << true << 0;
+    QTest::newRow("permission bits 0500 while held") << int(PermissionBits) << false << EACCES;
+    QTest::newRow("read-only bind mount over the folder held: it goes on")
+        << int(ReadOnlyMount) << false << -1;
+    QTest::newRow("immutable folder while held") << int(ImmutableFlag) << false << EPERM;
+    QTest::newRow("a regular file at the folder's path at start")
+        << int(FileInPlace) << true << ENOTDIR;
+    QTest::newRow("a regular file at the folder's path before the first guess")
+        << int(FileInPlace) << false << ENOTDIR;
 }
 
 void FileFaultsTest::folderNotWritable()
 {
     QFETCH(int, method);
+    QFETCH(bool, beforeTheClaim);
     QFETCH(int, error);
-    SandboxedGame f;
+    SandboxedGame f(!beforeTheClaim);
     Fault fault;
     switch (Method(method)) {
     case PermissionBits:
@@ -516,18 +551,47 @@ void FileFaultsTest::folderNotWritable()
     }
     if (method != FileInPlace && canCreateIn(f.folder))
         QSKIP("this way does not stop writes here (permission bits do not bind root)");
+    const QStringList outsideBefore = f.outsideNow();
+    if (beforeTheClaim)
+        f.make();
 
     QVERIFY(f.start());
     QVERIFY2(f.dialogs.errors.empty(), "start-up skips what it cannot delete");
     f.guess(QStringLiteral("1111111111"));
-    // A folder that stands but takes no files is used as it is; the file it refuses is named.
-    verifyReportedAndEnded(f, 1,
-                           method == FileInPlace ? folderFault(f.folder, reasonOf(error))
-                                                 : fileFault(f.scoreFile(), reasonOf(error)));
+    if (error < 0) {
+        // A mount made after the folder was opened does not bind the game's descriptor of it:
+        // the game goes on in its own folder.
+        verifyTurnWent(f, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.form->game().folder(), f.folder);
+        QCOMPARE(readFile(f.scoreFile()).count("\r\n"), 1);
+        QCOMPARE(f.outsideNow(), outsideBefore);
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(f.scoreFile()));
+    if (error != 0) {
+        // Something that is no folder at the folder's path is named; in a folder held that
+        // takes no files, the file it refuses.
+        verifyReportedAndEnded(f, 1,
+                               method == FileInPlace ? folderFault(f.folder, reasonOf(error))
+                                                     : fileFault(f.scoreFile(), reasonOf(error)));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.outsideNow(), f.outsideBefore);
+        return;
+    }
+    // A folder that stands but takes no lock file is never used: the game plays in the next.
+    verifyTurnWent(f, 1);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(!QFileInfo::exists(f.scoreFile()));
-    QCOMPARE(f.outsideNow(), f.outsideBefore);
+    QCOMPARE(f.form->game().folder(), f.folder + QStringLiteral("-2"));
+    QCOMPARE(readFile(f.folder + QStringLiteral("-2/score.dat")).count("\r\n"), 1);
+    QCOMPARE(QDir(f.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    f.form->requestClose();
+    QVERIFY(!QFileInfo::exists(f.folder + QStringLiteral("-2")));
+    QCOMPARE(f.outsideNow(), outsideBefore);
 }
 
 void FileFaultsTest::replacedBetweenTurns_data()
@@ -535,7 +599,7 @@ void FileFaultsTest::replacedBetweenTurns_data()
     QTest::addColumn<int>("change");
     QTest::addColumn<int>("error");
     QTest::newRow("score.dat becomes a directory") << int(ScoreBecomesDirectory) << EISDIR;
-    QTest::newRow("the folder becomes a file") << int(FolderBecomesFile) << ENOTDIR;
+    QTest::newRow("the folder becomes a file") << int(FolderBecomesFile) << 0;
 }
 
 void FileFaultsTest::replacedBetweenTurns()
@@ -561,8 +625,9 @@ void FileFaultsTest::replacedBetweenTurns()
         break;
     }
     f.guess(QStringLiteral("2222222222"));
+    // The folder went with the record written in it: that is a loss, not a folder to make.
     verifyReportedAndEnded(f, 2,
-                           change == FolderBecomesFile ? folderFault(f.folder, reasonOf(error))
+                           change == FolderBecomesFile ? fileFault(f.folder, folderLost)
                                                        : fileFault(f.scoreFile(), reasonOf(error)));
     if (QTest::currentTestFailed())
         return;
@@ -585,6 +650,7 @@ void FileFaultsTest::garbageAppended_data()
     QTest::newRow("NUL bytes") << QByteArray(8, '\0');
     QTest::newRow("half a record, ended") << QByteArray("\"1\",\"2\",\"3\"\r\n");
     QTest::newRow("half a record, unended") << QByteArray("\"1\",\"2\",\"3\"");
+    QTest::newRow("two fields, unended") << QByteArray("\"1\",\"2\"");
     QTest::newRow("nine fields and a comma") << nine + ",";
     QTest::newRow("nine fields and an open quote") << nine + ",\"";
     QTest::newRow("a whole record but its line end") << nine + ",\"1\"";
@@ -815,8 +881,16 @@ void FileFaultsTest::homeAndFolderFaults_data()
         << int(FileAtTheFolder) << folderFault(base, reasonOf(ENOTDIR)) << base << 1;
     QTest::newRow("a regular file where the cache home should be")
         << int(FileAtTheCacheHome) << folderFault(base, reasonOf(ENOTDIR)) << base << 1;
+    QTest::newRow("the folder vanishes before the first guess")
+        << int(FolderVanishesBeforeTheFirstGuess) << QString() << base << 1;
     QTest::newRow("the folder vanishes between guesses")
-        << int(FolderVanishes) << QString() << base << 2;
+        << int(FolderVanishes) << fileFault(base, folderLost) << base << 2;
+    QTest::newRow("a hard link to a file outside at score.dat")
+        << int(HardLinkAtScore) << fileFault(score, hardLinked) << base << 2;
+    QTest::newRow("score.dat emptied between guesses")
+        << int(ScoreEmptied) << fileFault(score, recordsLost) << base << 2;
+    QTest::newRow("score.dat cut short by a record between guesses")
+        << int(ScoreCutShort) << fileFault(score, recordsLost) << base << 3;
     QTest::newRow("a FIFO nobody reads at score.dat")
         << int(FifoNobodyReads) << fileFault(score, notAFile) << base << 2;
     QTest::newRow("a FIFO with a reader at score.dat")
@@ -827,10 +901,6 @@ void FileFaultsTest::homeAndFolderFaults_data()
         << int(LinkOutside) << fileFault(score, aLink) << base << 2;
     QTest::newRow("a link to /dev/full at score.dat")
         << int(LinkToDevFull) << fileFault(score, aLink) << base << 1;
-    QTest::newRow("a record the game could not have written")
-        << int(RecordNotTheGames) << fileFault(score, notWrittenByTheGame) << base << 2;
-    QTest::newRow("score.dat becomes a folder")
-        << int(ScoreBecomesAFolder) << fileFault(score, reasonOf(EISDIR)) << base << 2;
 }
 
 void FileFaultsTest::homeAndFolderFaults()
@@ -903,7 +973,8 @@ void FileFaultsTest::homeAndFolderFaults()
     QString boundary = folder.isEmpty() ? f.root.filePath(QStringLiteral("<none>")) : folder;
     while (!folder.isEmpty() && !QFileInfo::exists(QFileInfo(boundary).path()))
         boundary = QFileInfo(boundary).path();
-    const bool makesFolder = !QFileInfo(folder).isDir() || kind == FolderVanishes;
+    const bool makesFolder = !QFileInfo(folder).isDir() || kind == FolderVanishes ||
+                             kind == FolderVanishesBeforeTheFirstGuess;
     const QStringList before = treeOutside(f.root.path(), boundary, makesFolder);
     const bool rootCacheBefore = QFileInfo::exists(QStringLiteral("/.cache/varnok"));
 
@@ -917,15 +988,32 @@ void FileFaultsTest::homeAndFolderFaults()
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), f.scoreFile()));
     }
     int reader = -1;
-    if (turn == 2) {
-        f.guess(QStringLiteral("1111111111"));
-        verifyTurnWent(*f.form, f.dialogs, 1);
-        if (QTest::currentTestFailed())
-            return;
+    if (kind == FolderVanishesBeforeTheFirstGuess)
+        QVERIFY(QDir(folder).removeRecursively());
+    if (turn >= 2) {
+        for (int t = 1; t < turn; ++t) {
+            f.guess(QString(10, QChar(u'0' + t)));
+            verifyTurnWent(*f.form, f.dialogs, t);
+            if (QTest::currentTestFailed())
+                return;
+        }
         const QByteArray name = QFile::encodeName(f.scoreFile());
         switch (HomeCase(kind)) {
         case FolderVanishes:
             QVERIFY(QDir(folder).removeRecursively());
+            break;
+        case HardLinkAtScore:
+            QVERIFY(QFile::remove(f.scoreFile()));
+            QCOMPARE(::link(QFile::encodeName(f.root.filePath(QStringLiteral("outside.txt")))
+                                .constData(),
+                            name.constData()),
+                     0);
+            break;
+        case ScoreEmptied:
+            QVERIFY(QFile::resize(f.scoreFile(), 0));
+            break;
+        case ScoreCutShort:
+            QVERIFY(QFile::resize(f.scoreFile(), readFile(f.scoreFile()).indexOf("\r\n") + 2));
             break;
         case FifoNobodyReads:
         case FifoWithAReader:
@@ -943,14 +1031,6 @@ void FileFaultsTest::homeAndFolderFaults()
             QVERIFY(QFile::remove(f.scoreFile()));
             QVERIFY(QFile::link(f.root.filePath(QStringLiteral("outside.txt")), f.scoreFile()));
             break;
-        case RecordNotTheGames:
-            QVERIFY(writeFile(f.scoreFile(), "not a record\r\n",
-                              QIODevice::WriteOnly | QIODevice::Append));
-            break;
-        case ScoreBecomesAFolder:
-            QVERIFY(QFile::remove(f.scoreFile()));
-            QVERIFY(QDir().mkdir(f.scoreFile()));
-            break;
         default:
             break;
         }
@@ -965,7 +1045,7 @@ void FileFaultsTest::homeAndFolderFaults()
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(modeOf(folder), 0700u);
-        QCOMPARE(readFile(f.scoreFile()).count("\r\n"), kind == FolderVanishes ? 1 : 2);
+        QCOMPARE(readFile(f.scoreFile()).count("\r\n"), turn);
         f.form->requestClose();
         QVERIFY(!QFileInfo::exists(f.scoreFile()));
     } else {
@@ -982,6 +1062,78 @@ void FileFaultsTest::homeAndFolderFaults()
     if (kind == RelativeCacheHome)
         QVERIFY2(!QFileInfo::exists(f.work + QStringLiteral("/cache")), "nothing made here");
     QCOMPARE(QFileInfo::exists(QStringLiteral("/.cache/varnok")), rootCacheBefore);
+}
+
+void FileFaultsTest::aHomeNamedInBytesThatAreNotUtf8()
+{
+    HomeGame f;
+    const QByteArray home = QFile::encodeName(f.root.path()) + "/h\xff\xfeome";
+    QCOMPARE(::mkdir(home.constData(), 0700), 0);
+    qputenv("HOME", home);
+    qunsetenv("XDG_CACHE_HOME");
+    QCOMPARE(window::scratchFolder().bytes, home + "/.cache/varnok");
+
+    QVERIFY(f.start());
+    f.guess(QStringLiteral("1111111111"));
+    f.guess(QStringLiteral("2222222222"));
+    verifyTurnWent(*f.form, f.dialogs, 2);
+    if (QTest::currentTestFailed())
+        return;
+    // The files are in that home, under its own bytes.
+    const QByteArray scorePath = home + "/.cache/varnok/score.dat";
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(scorePath.constData(), &st), 0);
+    QCOMPARE(st.st_size, qint64(2 * 41));
+    f.form->requestClose();
+    QCOMPARE(::stat(scorePath.constData(), &st), -1);
+    QCOMPARE(::stat((home + "/.cache/varnok").constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+}
+
+void FileFaultsTest::aLockFileThatIsNoFileNeverHoldsTheGame_data()
+{
+    QTest::addColumn<QString>("at"); // the folder whose lock file is in the way
+    QTest::addColumn<bool>("fifo");  // else a link to /dev/zero
+    QTest::newRow("a FIFO at varnok/owner.lock") << "varnok" << true;
+    QTest::newRow("a link to /dev/zero at varnok/owner.lock") << "varnok" << false;
+    QTest::newRow("a FIFO at a leftover varnok-3/owner.lock") << "varnok-3" << true;
+}
+
+void FileFaultsTest::aLockFileThatIsNoFileNeverHoldsTheGame()
+{
+    QFETCH(QString, at);
+    QFETCH(bool, fifo);
+    SandboxedGame f(false);
+    const QString folder = f.root.filePath(at);
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray lock = QFile::encodeName(folder + QStringLiteral("/owner.lock"));
+    if (fifo)
+        QCOMPARE(::mkfifo(lock.constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QFile::decodeName(lock)));
+    // A claim that waited would never come back: the alarm ends the test instead.
+    ::alarm(60);
+    f.make();
+    QVERIFY(f.start());
+    f.guess(QStringLiteral("1111111111"));
+    ::alarm(0);
+    verifyTurnWent(f, 1);
+    if (QTest::currentTestFailed())
+        return;
+    const QString used =
+        at == QStringLiteral("varnok") ? f.folder + QStringLiteral("-2") : f.folder;
+    QCOMPARE(f.form->game().folder(), used);
+    QCOMPARE(readFile(used + QStringLiteral("/score.dat")).count("\r\n"), 1);
+    f.form->requestClose();
+    QVERIFY(!QFileInfo::exists(used + QStringLiteral("/score.dat")));
+    // The thing in the way is left as it was.
+    struct stat st
+    {
+    };
+    QCOMPARE(::lstat(lock.constData(), &st), 0);
+    QVERIFY(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
 }
 
 QTEST_MAIN(FileFaultsTest)

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,11 +47,13 @@ QString boardOf(const QStringList &guesses, const QString &code)
 
 qint64 lockOwner(const QString &folder)
 {
-    qint64 pid = -1;
-    QString host;
-    QString app;
-    QLockFile lock(folder + QStringLiteral("/owner.lock"));
-    return lock.getLockInfo(&pid, &host, &app) ? pid : -1;
+    // The lock file names its holder on its first line.
+    QFile lock(folder + QStringLiteral("/owner.lock"));
+    if (!lock.open(QIODevice::ReadOnly))
+        return -1;
+    bool number = false;
+    const qint64 pid = lock.readLine().trimmed().toLongLong(&number);
+    return number ? pid : -1;
 }
 
 QStringList namesIn(const QString &folder)
@@ -262,12 +263,16 @@ void TwoGamesTest::realGamesStartAndEndSideBySide()
     // Its start-up has run once its delete has: it now waits at the name prompt.
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(rava), 10000);
     QVERIFY(touch(rava));
+    // A folder left free for the second game, with a file its start-up deletes: that delete
+    // shows its start-up has run (and its signal handler is in place) whenever it runs.
+    const QString extra = base + QStringLiteral("-2");
+    QVERIFY(QDir().mkpath(extra));
+    QVERIFY(touch(extra + QStringLiteral("/rava.exe")));
 
     second.start(QStringLiteral(VARNOK_BINARY), {});
     QVERIFY(second.waitForStarted());
-    const QString extra = base + QStringLiteral("-2");
-    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(extra), second.processId(), 10000);
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(extra + QStringLiteral("/rava.exe")), 10000);
+    QCOMPARE(lockOwner(extra), second.processId());
     QVERIFY2(QFile::exists(rava), "the second start-up left the first game's files alone");
     QCOMPARE(lockOwner(base), first.processId());
 

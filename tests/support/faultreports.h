@@ -6,11 +6,11 @@
 // the game's texts: a fault of a file, then of the game's folder.
 inline QString fileFault(const QString &path, const QString &reason)
 {
-    return QStringLiteral("خطا در کار با فايل بازي:\n") + path + QStringLiteral("\n\n") + reason +
-           QStringLiteral("\n\nبازي بسته مي شود.");
+    return QStringLiteral("خطا در کار با فایل بازی:\n") + path + QStringLiteral("\n\n") + reason +
+           QStringLiteral("\n\nبازی بسته می شود.");
 }
 inline QString folderFault(const QString &path, const QString &reason)
 {
-    return QStringLiteral("پوشه بازي ساخته نشد:\n") + path + QStringLiteral("\n\n") + reason +
-           QStringLiteral("\n\nبازي بسته مي شود.");
+    return QStringLiteral("پوشه بازی ساخته نشد:\n") + path + QStringLiteral("\n\n") + reason +
+           QStringLiteral("\n\nبازی بسته می شود.");
 }

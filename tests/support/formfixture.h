@@ -27,6 +27,8 @@ struct FormFixture
         form = std::make_unique<window::Form1>(dialogs,
                                                drawing(code, QStringLiteral("C:\\Users\\Sara")),
                                                dir.path(), values::Locale::period());
+        // The claim thread is done before a test changes the folder, however late it runs.
+        form->game().folder();
         dialogs.outOfAnswers = [this] { form->requestClose(); };
     }
 

@@ -47,6 +47,8 @@ struct GameFixture
     void create()
     {
         game = std::make_unique<game::Game>(screen, surroundings(), folder(), locale);
+        // The claim thread is done before a test changes the folder, however late it runs.
+        game->folder();
         screen.game = game.get();
     }
 

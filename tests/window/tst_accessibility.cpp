@@ -2,14 +2,17 @@
 #include "support/formfixture.h"
 
 #include "game/texts.h"
+#include "window/accessibility.h"
 #include "window/boardaccessible.h"
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 using window::Form1;
@@ -125,10 +128,26 @@ private slots:
     void theCountdownSpeaksOnlyAtTenSeconds();
     void withNoListenerNothingIsAnnounced();
     void rowsComeFromThePrints();
+    void aLineEditAnswersEveryTextQuestion_data();
+    void aLineEditAnswersEveryTextQuestion();
+    void aLineEditIsOtherwiseAsQtDescribesIt_data();
+    void aLineEditIsOtherwiseAsQtDescribesIt();
+
+private:
+    // A line edit Qt described before the game's factory was installed, what Qt alone says,
+    // beside a label that may name it.
+    std::unique_ptr<QWidget> plainParent_;
+    QLineEdit *plain_ = nullptr;
+    QLabel *plainCaption_ = nullptr;
 };
 
 void AccessibilityTest::initTestCase()
 {
+    plainParent_ = std::make_unique<QWidget>();
+    plainCaption_ = new QLabel(plainParent_.get());
+    plain_ = new QLineEdit(plainParent_.get());
+    QVERIFY(QAccessible::queryAccessibleInterface(plain_)->textInterface());
+    window::installAccessibility();
     // On a real display the bridge to the bus comes up once the event loop has run a little.
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
@@ -153,7 +172,8 @@ void AccessibilityTest::windowIsANamedWindowWithoutItsLines()
     QVERIFY(started(f));
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(f.form.get());
     QCOMPARE(window->role(), QAccessible::Window);
-    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Varnok"));
+    // Named as the game's dialogs are; the desktop's title stays.
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("وارنوک"));
     QCOMPARE(f.form->windowTitle(), QStringLiteral("Varnok"));
 
     // Ten boxes, the button, three labels, the board and the announcement; no line.
@@ -185,7 +205,7 @@ void AccessibilityTest::boardIsATableOfWhatItShows_data()
     QTest::newRow("two guesses") << nine.mid(0, 2) << 2;
     QTest::newRow("eight fill the board") << nine.mid(0, 8) << 8;
     QTest::newRow("the ninth leaves one row") << nine << 1;
-    QTest::newRow("letters and signs read as 0") << QStringList{"a-.b*c+,x\u06f1"} << 1;
+    QTest::newRow("letters and signs read as 0") << QStringList{"a-.b*c+,x\u0628"} << 1;
 }
 
 void AccessibilityTest::boardIsATableOfWhatItShows()
@@ -327,8 +347,7 @@ void AccessibilityTest::eachTurnIsAnnouncedOnce()
     QVERIFY(announcements().empty());
     QCOMPARE(f.focused(), f.form->box(0));
     QCoreApplication::processEvents();
-    const QString first = QStringLiteral("تعداد دفعات: 1. 3 درست، 7 نادرست. "
-                                         "خانه\u200cهاي درست: 1، 2، 9.");
+    const QString first = QStringLiteral("حدس 1. 3 درست، 7 نادرست. خانه\u200cهای درست 1، 2، 9.");
     QCOMPARE(said(*f.form), first);
     if (eventsArrive()) {
         QCOMPARE(announcements(), std::vector<QString>{first});
@@ -337,8 +356,7 @@ void AccessibilityTest::eachTurnIsAnnouncedOnce()
 
     f.type("8888888888");
     QCoreApplication::processEvents();
-    const QString second =
-        QStringLiteral("تعداد دفعات: 2. 1 درست، 9 نادرست. خانه\u200cهاي درست: 8.");
+    const QString second = QStringLiteral("حدس 2. 1 درست، 9 نادرست. خانه\u200cهای درست 8.");
     QCOMPARE(said(*f.form), second);
     if (eventsArrive()) {
         QCOMPARE(announcements(), (std::vector<QString>{first, second}));
@@ -347,14 +365,33 @@ void AccessibilityTest::eachTurnIsAnnouncedOnce()
 
     f.type("0000000009");
     QCoreApplication::processEvents();
-    QCOMPARE(said(*f.form),
-             QStringLiteral("تعداد دفعات: 3. 1 درست، 9 نادرست. خانه\u200cهاي درست: 9."));
+    QCOMPARE(said(*f.form), QStringLiteral("حدس 3. 1 درست، 9 نادرست. خانه\u200cهای درست 9."));
     // Nothing right: no list of boxes.
     f.type("9999999999");
     QCoreApplication::processEvents();
-    QCOMPARE(said(*f.form), QStringLiteral("تعداد دفعات: 4. 0 درست، 10 نادرست."));
+    QCOMPARE(said(*f.form), QStringLiteral("حدس 4. 0 درست، 10 نادرست."));
     if (eventsArrive())
         QCOMPARE(announcements().size(), std::size_t(4));
+
+    // The ninth guess starts the board afresh, and says so; the tenth does not.
+    for (const char *guess : {"0000000000", "1111111111", "2222222222", "3333333333"}) {
+        f.type(guess);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(said(*f.form), QStringLiteral("حدس 8. 1 درست، 9 نادرست. خانه\u200cهای درست 3."));
+    f.type("4444444444");
+    QCoreApplication::processEvents();
+    QCOMPARE(said(*f.form), QStringLiteral("حدس 9. 1 درست، 9 نادرست. خانه\u200cهای درست 4. "
+                                           "صفحه پر بود و از نو آغاز شد."));
+    QCOMPARE(tableOf(*f.form)->tableInterface()->rowCount(), 1);
+    f.type("5555555555");
+    QCoreApplication::processEvents();
+    QCOMPARE(said(*f.form), QStringLiteral("حدس 10. 1 درست، 9 نادرست. خانه\u200cهای درست 5."));
+    if (eventsArrive())
+        QCOMPARE(announcements().size(), std::size_t(10));
+    // No colon in anything the window says of its own.
+    for (const QString &text : announcements())
+        QVERIFY2(!text.contains(u':'), qPrintable(text));
 
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(f.form.get());
     QAccessibleInterface *notification = window->child(window->childCount() - 1);
@@ -378,7 +415,7 @@ void AccessibilityTest::theCountdownSpeaksOnlyAtTenSeconds()
     }
     QCOMPARE(captions.first(), game::texts::timeLeft + QStringLiteral(" 12"));
     QCOMPARE(captions.last(), game::texts::timeLeft + QStringLiteral(" 7"));
-    const QString ten = QStringLiteral("مدت زمان باقي مانده: 10");
+    const QString ten = QStringLiteral("10 ثانیه مانده است.");
     QCOMPARE(saying, (QStringList{"", "", ten, ten, ten, ten}));
     if (eventsArrive())
         QCOMPARE(announcements(), std::vector<QString>{ten});
@@ -420,6 +457,243 @@ void AccessibilityTest::rowsComeFromThePrints()
     QVERIFY(!rows[0].cells[1].printed);
     QCOMPARE(window::cellName(rows[1].cells[1]), "5 " + wrong);
     QCOMPARE(window::cellName(BoardCell{true, "", BoardCell::Verdict::right}), empty + " " + right);
+}
+
+// How a boundary cuts the text, as a text interface is asked: at, before or after an offset.
+enum class Ask { at, before, after, attributes };
+
+void AccessibilityTest::aLineEditAnswersEveryTextQuestion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Ask>("ask");
+    QTest::addColumn<QAccessible::TextBoundaryType>("boundary");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+
+    using B = QAccessible::TextBoundaryType;
+    const B ch = QAccessible::CharBoundary;
+    const B word = QAccessible::WordBoundary;
+    const B sentence = QAccessible::SentenceBoundary;
+    const B line = QAccessible::LineBoundary;
+    const B paragraph = QAccessible::ParagraphBoundary;
+    const B none = QAccessible::NoBoundary;
+    // A box holding one digit: the question that hung Qt 6.4 first.
+    QTest::newRow("5: the word at the end") << "5" << Ask::at << word << 1 << "5" << 0 << 1;
+    QTest::newRow("5: the sentence at the end") << "5" << Ask::at << sentence << 1 << "5" << 0 << 1;
+    QTest::newRow("5: the line at the end") << "5" << Ask::at << line << 1 << "5" << 0 << 1;
+    QTest::newRow("5: the paragraph at the end")
+        << "5" << Ask::at << paragraph << 1 << "5" << 0 << 1;
+    QTest::newRow("5: the word at -1, the end") << "5" << Ask::at << word << -1 << "5" << 0 << 1;
+    QTest::newRow("5: the word at -2, the caret") << "5" << Ask::at << word << -2 << "5" << 0 << 1;
+    QTest::newRow("5: the word at 0") << "5" << Ask::at << word << 0 << "5" << 0 << 1;
+    QTest::newRow("5: past the end") << "5" << Ask::at << word << 2 << "" << -1 << -1;
+    QTest::newRow("5: before the start") << "5" << Ask::at << word << -3 << "" << -1 << -1;
+    QTest::newRow("5: the character at 0") << "5" << Ask::at << ch << 0 << "5" << 0 << 1;
+    QTest::newRow("5: no character at the end") << "5" << Ask::at << ch << 1 << "" << -1 << -1;
+    QTest::newRow("5: the character before the end")
+        << "5" << Ask::before << ch << 1 << "5" << 0 << 1;
+    QTest::newRow("5: no character before 0") << "5" << Ask::before << ch << 0 << "" << -1 << -1;
+    QTest::newRow("5: no character after 0") << "5" << Ask::after << ch << 0 << "" << -1 << -1;
+    QTest::newRow("5: no word before the end") << "5" << Ask::before << word << 1 << "" << -1 << -1;
+    QTest::newRow("5: no word after the end") << "5" << Ask::after << word << 1 << "" << -1 << -1;
+    QTest::newRow("5: no line after 0") << "5" << Ask::after << line << 0 << "" << -1 << -1;
+    QTest::newRow("5: the whole text") << "5" << Ask::at << none << 1 << "5" << 0 << 1;
+    QTest::newRow("5: attributes at 0") << "5" << Ask::attributes << ch << 0 << "" << 0 << 1;
+    QTest::newRow("5: attributes at the end") << "5" << Ask::attributes << ch << 1 << "" << 0 << 1;
+    QTest::newRow("5: attributes past the end")
+        << "5" << Ask::attributes << ch << 2 << "" << -1 << -1;
+    // An empty box.
+    QTest::newRow("empty: the word") << "" << Ask::at << word << 0 << "" << -1 << -1;
+    QTest::newRow("empty: the line at -1") << "" << Ask::at << line << -1 << "" << -1 << -1;
+    QTest::newRow("empty: the character before") << "" << Ask::before << ch << 0 << "" << -1 << -1;
+    QTest::newRow("empty: the sentence after")
+        << "" << Ask::after << sentence << 0 << "" << -1 << -1;
+    QTest::newRow("empty: past the end") << "" << Ask::at << line << 1 << "" << -1 << -1;
+    QTest::newRow("empty: attributes") << "" << Ask::attributes << ch << 0 << "" << 0 << 0;
+    // A box holding a character beyond the Basic Multilingual Plane: one character, two units.
+    const QString smile = QStringLiteral("\U0001F600");
+    QTest::newRow("emoji: the character at 0") << smile << Ask::at << ch << 0 << smile << 0 << 2;
+    QTest::newRow("emoji: the character at 1") << smile << Ask::at << ch << 1 << smile << 0 << 2;
+    QTest::newRow("emoji: the character before the end")
+        << smile << Ask::before << ch << 2 << smile << 0 << 2;
+    QTest::newRow("emoji: the word at the end") << smile << Ask::at << word << 2 << smile << 0 << 2;
+    // A prompt's answer of several words and two sentences.
+    const QString name = QStringLiteral("Ali Reza. Go on");
+    QTest::newRow("name: the first word") << name << Ask::at << word << 0 << "Ali" << 0 << 3;
+    QTest::newRow("name: the blank after it") << name << Ask::at << word << 3 << " " << 3 << 4;
+    QTest::newRow("name: a period and a blank") << name << Ask::at << word << 9 << ". " << 8 << 10;
+    QTest::newRow("name: the last word at the end")
+        << name << Ask::at << word << 15 << "on" << 13 << 15;
+    QTest::newRow("name: the word before the end")
+        << name << Ask::before << word << 15 << " " << 12 << 13;
+    QTest::newRow("name: the word before one inside a word")
+        << name << Ask::before << word << 6 << " " << 3 << 4;
+    QTest::newRow("name: the word after one") << name << Ask::after << word << 4 << ". " << 8 << 10;
+    QTest::newRow("name: no word before the first")
+        << name << Ask::before << word << 2 << "" << -1 << -1;
+    QTest::newRow("name: the first sentence, with its blank")
+        << name << Ask::at << sentence << 9 << "Ali Reza. " << 0 << 10;
+    QTest::newRow("name: the last sentence at the end")
+        << name << Ask::at << sentence << 15 << "Go on" << 10 << 15;
+    QTest::newRow("name: the sentence before the end")
+        << name << Ask::before << sentence << -1 << "Ali Reza. " << 0 << 10;
+    QTest::newRow("name: the sentence after the first")
+        << name << Ask::after << sentence << 0 << "Go on" << 10 << 15;
+    QTest::newRow("name: the one line") << name << Ask::at << line << 7 << name << 0 << 15;
+    QTest::newRow("name: the line at the end") << name << Ask::at << line << 15 << name << 0 << 15;
+    QTest::newRow("name: no line before") << name << Ask::before << line << 15 << "" << -1 << -1;
+    QTest::newRow("name: no paragraph after")
+        << name << Ask::after << paragraph << 0 << "" << -1 << -1;
+    QTest::newRow("name: the last character") << name << Ask::before << ch << 15 << "n" << 14 << 15;
+    QTest::newRow("name: the character after one")
+        << name << Ask::after << ch << 13 << "n" << 14 << 15;
+    QTest::newRow("name: past the end") << name << Ask::after << word << 16 << "" << -1 << -1;
+    QTest::newRow("name: attributes inside") << name << Ask::attributes << ch << 7 << "" << 0 << 15;
+    // A Persian name: the zero-width non-joiner and the question mark belong where they do.
+    const QString persian = QStringLiteral("حدس\u200cها؟ خوب");
+    QTest::newRow("persian: a word with a joiner")
+        << persian << Ask::at << word << 2 << QStringLiteral("حدس\u200cها") << 0 << 6;
+    QTest::newRow("persian: the first sentence")
+        << persian << Ask::at << sentence << 0 << QStringLiteral("حدس\u200cها؟ ") << 0 << 8;
+    QTest::newRow("persian: the last word at the end")
+        << persian << Ask::at << word << -1 << QStringLiteral("خوب") << 8 << 11;
+}
+
+void AccessibilityTest::aLineEditAnswersEveryTextQuestion()
+{
+    QFETCH(QString, text);
+    QFETCH(Ask, ask);
+    QFETCH(QAccessible::TextBoundaryType, boundary);
+    QFETCH(int, offset);
+    QFETCH(QString, answer);
+    QFETCH(int, start);
+    QFETCH(int, end);
+
+    QLineEdit edit;
+    edit.setText(text);
+    QAccessibleTextInterface *t = QAccessible::queryAccessibleInterface(&edit)->textInterface();
+    QVERIFY(t);
+    QCOMPARE(t->cursorPosition(), int(text.size()));
+    int s = -9;
+    int e = -9;
+    QString got;
+    switch (ask) {
+    case Ask::at:
+        got = t->textAtOffset(offset, boundary, &s, &e);
+        break;
+    case Ask::before:
+        got = t->textBeforeOffset(offset, boundary, &s, &e);
+        break;
+    case Ask::after:
+        got = t->textAfterOffset(offset, boundary, &s, &e);
+        break;
+    case Ask::attributes:
+        got = t->attributes(offset, &s, &e);
+        break;
+    }
+    QCOMPARE(got, answer);
+    QCOMPARE(s, start);
+    QCOMPARE(e, end);
+}
+
+void AccessibilityTest::aLineEditIsOtherwiseAsQtDescribesIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("an empty box") << "" << false << false << "";
+    QTest::newRow("a box with a digit") << "5" << false << false << "";
+    QTest::newRow("a selected answer") << "Ali Reza" << true << false << "";
+    QTest::newRow("read only") << "60" << false << true << "";
+    QTest::newRow("a password, which the game never asks for")
+        << "secret" << true << false << "password";
+    QTest::newRow("named by its label, as a prompt's is") << "60" << true << false << "a prompt";
+}
+
+void AccessibilityTest::aLineEditIsOtherwiseAsQtDescribesIt()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, selectAll);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, label);
+
+    QWidget parent;
+    QLabel caption(label, &parent);
+    auto *ours = new QLineEdit(&parent);
+    caption.setBuddy(label.isEmpty() ? nullptr : ours);
+    plainCaption_->setText(label);
+    plainCaption_->setBuddy(label.isEmpty() ? nullptr : plain_);
+    for (QLineEdit *edit : {ours, plain_}) {
+        edit->setText(text);
+        edit->setReadOnly(readOnly);
+        edit->setEchoMode(label == QLatin1String("password") ? QLineEdit::Password
+                                                             : QLineEdit::Normal);
+        if (selectAll)
+            edit->selectAll();
+    }
+    QAccessibleInterface *mine = QAccessible::queryAccessibleInterface(ours);
+    QAccessibleInterface *qts = QAccessible::queryAccessibleInterface(plain_);
+    QVERIFY(mine != qts);
+    QCOMPARE(mine->role(), qts->role());
+    for (QAccessible::Text kind :
+         {QAccessible::Name, QAccessible::Value, QAccessible::Description}) {
+        QCOMPARE(mine->text(kind), qts->text(kind));
+    }
+    if (!label.isEmpty())
+        QCOMPARE(mine->text(QAccessible::Name), label);
+    const QAccessible::State a = mine->state();
+    const QAccessible::State b = qts->state();
+    QCOMPARE(a.editable, b.editable);
+    QCOMPARE(a.readOnly, b.readOnly);
+    QCOMPARE(a.focusable, b.focusable);
+    QCOMPARE(a.selectableText, b.selectableText);
+    QCOMPARE(a.passwordEdit, b.passwordEdit);
+    QCOMPARE(a.multiLine, b.multiLine);
+
+    QAccessibleTextInterface *t = mine->textInterface();
+    QAccessibleTextInterface *q = qts->textInterface();
+    QCOMPARE(t->characterCount(), q->characterCount());
+    QCOMPARE(t->text(0, t->characterCount()), q->text(0, q->characterCount()));
+    QCOMPARE(t->cursorPosition(), q->cursorPosition());
+    QCOMPARE(t->selectionCount(), q->selectionCount());
+    // Each character's box is where it is drawn, inside the edit's frame (Qt's own leaves the
+    // frame and the margins out), one after the other, and none past the end; a password's
+    // characters have none, as with Qt.
+    parent.show();
+    const QRect inside = QRect(ours->mapToGlobal(QPoint()), ours->size());
+    const bool hidden = ours->echoMode() != QLineEdit::Normal;
+    if (hidden && !text.isEmpty())
+        QCOMPARE(t->characterRect(0), q->characterRect(0));
+    for (int i = 0, left = inside.left(); i < t->characterCount() && !hidden; ++i) {
+        const QRect r = t->characterRect(i);
+        QVERIFY2(inside.contains(r), qPrintable(QString::number(i)));
+        QVERIFY(r.left() >= left);
+        QVERIFY(r.left() > inside.left());
+        left = r.right();
+    }
+    QCOMPARE(t->characterRect(t->characterCount()), QRect());
+    int s1 = -9, e1 = -9, s2 = -9, e2 = -9;
+    t->selection(0, &s1, &e1);
+    q->selection(0, &s2, &e2);
+    QCOMPARE(std::pair(s1, e1), std::pair(s2, e2));
+    QCOMPARE(mine->actionInterface() != nullptr, qts->actionInterface() != nullptr);
+    if (mine->actionInterface())
+        QCOMPARE(mine->actionInterface()->actionNames(), qts->actionInterface()->actionNames());
+
+    // The caret, the selection and the text change as Qt's would change them.
+    for (QAccessibleInterface *i : {mine, qts}) {
+        i->textInterface()->setCursorPosition(0);
+        i->textInterface()->setSelection(0, 0, int(text.size()));
+        if (!readOnly)
+            i->editableTextInterface()->insertText(0, QStringLiteral("x"));
+    }
+    QCOMPARE(ours->text(), plain_->text());
+    QCOMPARE(ours->selectedText(), plain_->selectedText());
+    QCOMPARE(ours->cursorPosition(), plain_->cursorPosition());
+    QCOMPARE(mine->editableTextInterface() != nullptr, qts->editableTextInterface() != nullptr);
 }
 
 QTEST_MAIN(AccessibilityTest)

@@ -224,8 +224,13 @@ void Form1Test::aBoxTakesOneCharacter_data()
     QTest::newRow("typing over a selection replaces it") << "5" << true << "6" << false << "6";
     QTest::newRow("an emoji is one character")
         << "" << false << QString::fromUtf8("😀") << false << QString::fromUtf8("😀");
-    QTest::newRow("a persian digit")
-        << "" << false << QString::fromUtf8("۵") << false << QString::fromUtf8("۵");
+    QTest::newRow("a persian digit is the latin one")
+        << "" << false << QStringLiteral("۵") << false << "5";
+    QTest::newRow("a persian digit into a full box changes nothing")
+        << "5" << false << QStringLiteral("۶") << false << "5";
+    QTest::newRow("an arabic-indic digit over a selection")
+        << "5" << true << QStringLiteral("٦") << false << "6";
+    QTest::newRow("a pasted persian digit") << "" << false << QStringLiteral("۸") << true << "8";
     QTest::newRow("a long paste keeps its first character")
         << "" << false << QString(10000, u'7') << true << "7";
     QTest::newRow("a paste over a selection") << "5" << true << "89" << true << "8";
@@ -299,7 +304,8 @@ void Form1Test::pressOnALabelGrabsNothing()
 {
     FormFixture f;
     QVERIFY(f.start());
-    sendMouse(f.form.get(), QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(f.form.get(), QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton,
+              Qt::LeftButton);
     QLabel *label = f.form->label(game::Label::Label2);
     sendMouse(label, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(f.form->grabbedPoint(), QPointF(150, 150));
