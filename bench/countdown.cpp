@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
     dialogs.outOfAnswers = [&form] { form.requestClose(); };
     double message = -1;
     dialogs.duringMessage = [&] {
-        if (dialogs.messages.back().text == game::texts::timeUp && message < 0)
+        if (dialogs.messages.back().text == game::texts::timeUp() && message < 0)
             message = form.clock.nsecsElapsed() / 1e6;
     };
     if (!form.start()) {

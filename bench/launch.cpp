@@ -1,9 +1,14 @@
-// bench_launch [--runs N] [--warmup N] LABEL=PROGRAM[' 'ARGUMENT]...
+// bench_launch [--runs N] [--warmup N] [--output WINDOW] LABEL=PROGRAM[' 'ARGUMENT]...
 // Starts the programs in turn, run after run, and times each from exec to the X server's map
-// of its first top-level window, so that every program is measured the same way; prints each
-// run and the median per program in milliseconds.
+// of its first top-level window and to the first pixels drawn in it (XDamage), so that every
+// program is measured the same way; also reads its resident set once it has drawn. With
+// --output, the programs are Wayland clients of a compositor whose output is the X window
+// WINDOW: the first pixels are then the compositor's first repaint after the spawn, and there
+// is no map. Prints each run, each program's medians and, against the program labelled
+// "floor", the median of the per-run ratios, which a shared machine's drift hardly moves.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,17 +54,64 @@ std::string windowName(Display *dpy, Window w)
     return name;
 }
 
+long rssKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Run
+{
+    double mapped = -1;
+    double painted = -1;
+    double rss = -1; // kB
+    std::string name;
+};
+
 struct Program
 {
     std::string label;
     std::string path;
-    std::vector<double> times;
+    std::vector<Run> runs;
 };
 
-// Milliseconds from spawn to the first top-level map, or a negative number on time-out.
-double launchOnce(Display *dpy, const Program &program, std::string &name)
+int damageEvent = 0;
+
+// A program's windows, and with them their damage objects, may be gone before the run lets go
+// of them: such errors are expected.
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+// One start of `program`; the run's times are negative where it timed out.
+Run launchOnce(Display *dpy, const Program &program, Window output)
 {
     const Window root = DefaultRootWindow(dpy);
+    Damage outputDamage = 0;
+    if (output)
+        outputDamage = XDamageCreate(dpy, output, XDamageReportNonEmpty);
+    XSync(dpy, False);
+    // Whatever the last program left behind is not this one's.
+    while (XPending(dpy)) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+    }
+    if (outputDamage)
+        XDamageSubtract(dpy, outputDamage, None, None);
     XSync(dpy, False);
     while (XPending(dpy)) {
         XEvent e;
@@ -79,24 +132,41 @@ double launchOnce(Display *dpy, const Program &program, std::string &name)
         std::perror(path.c_str());
         std::exit(2);
     }
-    double mapped = -1;
-    while (mapped < 0 && nowMs() - start < 20000) {
+    Run run;
+    std::vector<std::pair<Window, Damage>> watched;
+    while ((output ? run.painted < 0 : run.mapped < 0 || run.painted < 0) &&
+           nowMs() - start < 20000) {
         pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
         if (!XPending(dpy) && poll(&fd, 1, 100) <= 0)
             continue;
         while (XPending(dpy)) {
             XEvent e;
             XNextEvent(dpy, &e);
-            if (e.type == MapNotify && e.xmap.event == root && !e.xmap.override_redirect &&
-                mapped < 0) {
-                mapped = nowMs() - start;
-                name = windowName(dpy, e.xmap.window);
+            if (e.type == CreateNotify && e.xcreatewindow.parent == root && !output &&
+                !e.xcreatewindow.override_redirect) {
+                // Watched from its making, so that no drawing after the map is missed.
+                watched.emplace_back(e.xcreatewindow.window,
+                                     XDamageCreate(dpy, e.xcreatewindow.window,
+                                                   XDamageReportNonEmpty));
+            } else if (e.type == MapNotify && e.xmap.event == root &&
+                       !e.xmap.override_redirect && run.mapped < 0 && !output) {
+                run.mapped = nowMs() - start;
+                run.name = windowName(dpy, e.xmap.window);
+            } else if (e.type == damageEvent + XDamageNotify && run.painted < 0 &&
+                       (output || run.mapped >= 0)) {
+                run.painted = nowMs() - start;
+                run.rss = double(rssKb(pid));
             }
         }
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    return mapped;
+    for (auto &[w, d] : watched)
+        XDamageDestroy(dpy, d);
+    if (outputDamage)
+        XDamageDestroy(dpy, outputDamage);
+    XSync(dpy, False);
+    return run;
 }
 
 } // namespace
@@ -105,21 +175,27 @@ int main(int argc, char *argv[])
 {
     int runs = 30;
     int warmup = 2;
+    Window output = 0;
     std::vector<Program> programs;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
             runs = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--warmup") && i + 1 < argc)
             warmup = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--output") && i + 1 < argc)
+            output = Window(std::strtoul(argv[++i], nullptr, 0));
         else if (const char *eq = std::strchr(argv[i], '='))
             programs.push_back({std::string(argv[i], std::size_t(eq - argv[i])), eq + 1, {}});
     }
     Display *dpy = XOpenDisplay(nullptr);
-    if (!dpy || programs.empty()) {
-        std::fputs("usage: bench_launch [--runs N] [--warmup N] LABEL=PROGRAM... (needs DISPLAY)\n",
+    int damageError = 0;
+    if (!dpy || programs.empty() || !XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
+        std::fputs("usage: bench_launch [--runs N] [--warmup N] [--output WINDOW] LABEL=PROGRAM..."
+                   " (needs DISPLAY with XDamage)\n",
                    stderr);
         return 2;
     }
+    XSetErrorHandler(ignoreErrors);
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
 
     bool first = true;
@@ -129,26 +205,41 @@ int main(int argc, char *argv[])
             if (!first)
                 usleep(200 * 1000);
             first = false;
-            std::string name;
-            const double ms = launchOnce(dpy, p, name);
-            if (ms < 0) {
-                std::fprintf(stderr, "%s: no window within 20 s\n", p.label.c_str());
+            const Run r = launchOnce(dpy, p, output);
+            if (r.painted < 0) {
+                std::fprintf(stderr, "%s: nothing drawn within 20 s\n", p.label.c_str());
                 return 1;
             }
             if (run >= 0) {
-                p.times.push_back(ms);
-                std::printf("run %s %d %.2f %s\n", p.label.c_str(), run, ms, name.c_str());
+                p.runs.push_back(r);
+                std::printf("run %s %d mapped %.2f painted %.2f rss %.0f %s\n", p.label.c_str(),
+                            run, r.mapped, r.painted, r.rss, r.name.c_str());
             }
         }
     }
-    for (Program &p : programs) {
-        if (p.times.empty())
-            continue;
-        std::sort(p.times.begin(), p.times.end());
-        const std::size_t n = p.times.size();
-        const double median = n % 2 ? p.times[n / 2] : (p.times[n / 2 - 1] + p.times[n / 2]) / 2;
-        std::printf("median %s %.2f min %.2f max %.2f\n", p.label.c_str(), median, p.times.front(),
-                    p.times.back());
+    const Program *floor = nullptr;
+    for (const Program &p : programs)
+        if (p.label == "floor")
+            floor = &p;
+    for (const Program &p : programs) {
+        std::vector<double> mapped, painted, rss, rMapped, rPainted, rRss;
+        for (std::size_t i = 0; i < p.runs.size(); ++i) {
+            const Run &r = p.runs[i];
+            mapped.push_back(r.mapped);
+            painted.push_back(r.painted);
+            rss.push_back(r.rss);
+            if (floor && i < floor->runs.size()) {
+                const Run &f = floor->runs[i];
+                rMapped.push_back(r.mapped / f.mapped);
+                rPainted.push_back(r.painted / f.painted);
+                rRss.push_back(r.rss / f.rss);
+            }
+        }
+        std::printf("median %s mapped %.2f painted %.2f rss %.0f\n", p.label.c_str(),
+                    median(mapped), median(painted), median(rss));
+        if (floor && &p != floor)
+            std::printf("ratio %s mapped %.3f painted %.3f rss %.3f\n", p.label.c_str(),
+                        median(rMapped), median(rPainted), median(rRss));
     }
     XCloseDisplay(dpy);
     return 0;

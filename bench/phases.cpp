@@ -1,13 +1,12 @@
 // bench_phases game|floor: the start-up of the game (or of the floor) with the time of each
 // phase printed, in ms from the spawn that bench_launch records in BENCH_SPAWN_MS, up to the
 // first turn of the first prompt's event loop; bench_launch adds the map and ends the run.
+#include "floorwindow.h"
 #include "window/application.h"
 #include "window/dialogs.h"
 #include "window/form1.h"
 
 #include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <cstdio>
@@ -56,14 +55,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     mark("application");
     if (!std::strcmp(mode, "floor")) {
-        QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
-        window.setFixedSize(665, 487);
-        for (int i = 0; i < 10; ++i)
-            (new QLineEdit(&window))->setGeometry(104 + i * 40, 168, 25, 23);
+        FloorWindow floor;
         mark("window");
         mark("prompt-asked");
         markPromptLoop();
-        QInputDialog::getText(nullptr, QStringLiteral("Floor prompt"), QStringLiteral("Name:"));
+        FloorWindow::ask();
         return 0;
     }
     window::prepareApplication(app);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,6 +78,30 @@ private:
     Clock::time_point start_;
     std::vector<double> ms_;
 };
+
+// The one skeleton of every benchmark here: `setUp` untimed, `timed` timed and sampled, then
+// `after` untimed again.
+void measure(benchmark::State &state, const std::function<void()> &setUp,
+             const std::function<void()> &timed, const std::function<void()> &after = {})
+{
+    Samples samples;
+    for (auto _ : state) {
+        if (setUp) {
+            state.PauseTiming();
+            setUp();
+            state.ResumeTiming();
+        }
+        samples.begin();
+        timed();
+        samples.end();
+        if (after) {
+            state.PauseTiming();
+            after();
+            state.ResumeTiming();
+        }
+    }
+    samples.report(state);
+}
 
 // Form1 with the time of its screen calls summed by kind, while `on`; the call that types the
 // tenth box holds the whole turn, so only the calls made inside it count.
@@ -188,19 +213,17 @@ void turn(benchmark::State &state, int recordsBefore, bool painted, bool listene
     if (listened)
         on.emplace();
     Board board;
-    Samples samples;
-    for (auto _ : state) {
-        state.PauseTiming();
-        board.playUpTo(recordsBefore);
-        board.fillNine(recordsBefore + 1);
-        state.ResumeTiming();
-        samples.begin();
-        board.typeTenth(recordsBefore + 1);
-        if (painted)
-            Board::settle();
-        samples.end();
-    }
-    samples.report(state);
+    measure(
+        state,
+        [&] {
+            board.playUpTo(recordsBefore);
+            board.fillNine(recordsBefore + 1);
+        },
+        [&] {
+            board.typeTenth(recordsBefore + 1);
+            if (painted)
+                Board::settle();
+        });
 }
 
 // Where one turn's time goes, by the kind of screen call; `rest_ms` is the game's own work
@@ -208,28 +231,26 @@ void turn(benchmark::State &state, int recordsBefore, bool painted, bool listene
 void turnBreakdown(benchmark::State &state, int recordsBefore)
 {
     Board board;
-    Samples samples;
     double sums[ProfiledForm::Kinds] = {};
     double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        board.playUpTo(recordsBefore);
-        board.fillNine(recordsBefore + 1);
-        std::fill(std::begin(board.form->ms), std::end(board.form->ms), 0.0);
-        board.form->on = true;
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        samples.begin();
-        board.typeTenth(recordsBefore + 1);
-        samples.end();
-        total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        state.PauseTiming();
-        board.form->on = false;
-        for (int k = 0; k < ProfiledForm::Kinds; ++k)
-            sums[k] += board.form->ms[k];
-        state.ResumeTiming();
-    }
-    samples.report(state);
+    measure(
+        state,
+        [&] {
+            board.playUpTo(recordsBefore);
+            board.fillNine(recordsBefore + 1);
+            std::fill(std::begin(board.form->ms), std::end(board.form->ms), 0.0);
+            board.form->on = true;
+        },
+        [&] {
+            const auto start = Clock::now();
+            board.typeTenth(recordsBefore + 1);
+            total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        },
+        [&] {
+            board.form->on = false;
+            for (int k = 0; k < ProfiledForm::Kinds; ++k)
+                sums[k] += board.form->ms[k];
+        });
     const double n = double(state.iterations());
     const char *names[] = {"print_ms", "cls_ms", "boxes_ms", "caption_ms"};
     double parts = 0;
@@ -281,23 +302,22 @@ void BM_ReadBoard(benchmark::State &state)
 {
     Listened on;
     Board board;
-    Samples samples;
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&board.form->board());
     QAccessibleTableInterface *cells = table->tableInterface();
-    for (auto _ : state) {
-        state.PauseTiming();
-        board.playUpTo(8);
-        QAccessibleTableModelChangeEvent reset(table, QAccessibleTableModelChangeEvent::ModelReset);
-        cells->modelChange(&reset);
-        state.ResumeTiming();
-        samples.begin();
-        for (int r = 0; r < cells->rowCount(); ++r) {
-            for (int c = 0; c < cells->columnCount(); ++c)
-                benchmark::DoNotOptimize(cells->cellAt(r, c)->text(QAccessible::Name));
-        }
-        samples.end();
-    }
-    samples.report(state);
+    measure(
+        state,
+        [&] {
+            board.playUpTo(8);
+            QAccessibleTableModelChangeEvent reset(table,
+                                                   QAccessibleTableModelChangeEvent::ModelReset);
+            cells->modelChange(&reset);
+        },
+        [&] {
+            for (int r = 0; r < cells->rowCount(); ++r) {
+                for (int c = 0; c < cells->columnCount(); ++c)
+                    benchmark::DoNotOptimize(cells->cellAt(r, c)->text(QAccessible::Name));
+            }
+        });
 }
 
 // The history's share of a turn: append one record to `records - 1`, then read all back.
@@ -308,21 +328,16 @@ void BM_HistoryAppendRead(benchmark::State &state)
     const int records = int(state.range(0));
     const QByteArray before = historyBytes(records - 1);
     const history::Record last = guess(records);
-    Samples samples;
-    for (auto _ : state) {
-        state.PauseTiming();
-        writeFile(path, before);
-        state.ResumeTiming();
-        samples.begin();
-        history::HistoryFile h(path);
-        h.appendRecord(last);
-        h.openForReading();
-        while (!h.atEnd())
-            benchmark::DoNotOptimize(h.readRecord());
-        h.closeAll();
-        samples.end();
-    }
-    samples.report(state);
+    measure(
+        state, [&] { writeFile(path, before); },
+        [&] {
+            history::HistoryFile h(path);
+            h.appendRecord(last);
+            h.openForReading();
+            while (!h.atEnd())
+                benchmark::DoNotOptimize(h.readRecord());
+            h.closeAll();
+        });
 }
 
 // The history's share of the restart: the ninth appended and read, the file deleted, the
@@ -333,25 +348,20 @@ void BM_HistoryRestart(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("score.dat"));
     const QByteArray before = historyBytes(8);
     const history::Record ninth = guess(9);
-    Samples samples;
-    for (auto _ : state) {
-        state.PauseTiming();
-        writeFile(path, before);
-        state.ResumeTiming();
-        samples.begin();
-        history::HistoryFile h(path);
-        h.appendRecord(ninth);
-        for (int pass = 0; pass < 2; ++pass) {
-            h.openForReading();
-            while (!h.atEnd())
-                benchmark::DoNotOptimize(h.readRecord());
-            h.closeAll();
-            if (pass == 0)
-                h.startOver(ninth);
-        }
-        samples.end();
-    }
-    samples.report(state);
+    measure(
+        state, [&] { writeFile(path, before); },
+        [&] {
+            history::HistoryFile h(path);
+            h.appendRecord(ninth);
+            for (int pass = 0; pass < 2; ++pass) {
+                h.openForReading();
+                while (!h.atEnd())
+                    benchmark::DoNotOptimize(h.readRecord());
+                h.closeAll();
+                if (pass == 0)
+                    h.startOver(ninth);
+            }
+        });
 }
 
 // Prints row `row` as the game does: ten characters at the boxes' columns.
@@ -368,128 +378,94 @@ void printRow(window::Form1 &form, int row)
     }
 }
 
+// The board cleared and the first seven rows printed again.
+void printSevenRows(Board &board)
+{
+    board.form->cls();
+    for (int row = 1; row < 8; ++row)
+        printRow(*board.form, row);
+}
+
 // Drawing alone: ten new characters on the board.
 void BM_PrintTen(benchmark::State &state)
 {
     Board board;
-    Samples samples;
-    for (auto _ : state) {
-        state.PauseTiming();
-        board.form->cls();
-        for (int row = 1; row < 8; ++row)
-            printRow(*board.form, row);
-        state.ResumeTiming();
-        samples.begin();
-        printRow(*board.form, 8);
-        samples.end();
-    }
-    samples.report(state);
+    measure(state, [&] { printSevenRows(board); }, [&] { printRow(*board.form, 8); });
 }
 
 // Drawing as the eighth turn asks for it: seven rows again, then the new one.
 void BM_PrintEightRows(benchmark::State &state)
 {
     Board board;
-    Samples samples;
-    for (auto _ : state) {
-        state.PauseTiming();
-        board.form->cls();
-        for (int row = 1; row < 8; ++row)
-            printRow(*board.form, row);
-        state.ResumeTiming();
-        samples.begin();
-        for (int row = 1; row <= 8; ++row)
-            printRow(*board.form, row);
-        samples.end();
-    }
-    samples.report(state);
+    measure(state, [&] { printSevenRows(board); },
+            [&] {
+                for (int row = 1; row <= 8; ++row)
+                    printRow(*board.form, row);
+            });
 }
 
 void BM_Cls(benchmark::State &state)
 {
     Board board;
-    Samples samples;
-    for (auto _ : state) {
-        samples.begin();
-        board.form->cls();
-        samples.end();
-    }
-    samples.report(state);
+    measure(state, {}, [&] { board.form->cls(); });
 }
 
 // The repaint after a row is printed, as the event loop does it.
 void BM_PaintAfterRow(benchmark::State &state)
 {
     Board board;
-    Samples samples;
-    for (auto _ : state) {
-        state.PauseTiming();
-        board.form->cls();
-        Board::settle();
-        for (int row = 1; row < 8; ++row)
-            printRow(*board.form, row);
-        Board::settle();
-        printRow(*board.form, 8);
-        state.ResumeTiming();
-        samples.begin();
-        Board::settle();
-        samples.end();
-    }
-    samples.report(state);
+    measure(
+        state,
+        [&] {
+            printSevenRows(board);
+            Board::settle();
+            printRow(*board.form, 8);
+        },
+        [&] { Board::settle(); });
 }
 
 // Widget work alone: the ten boxes emptied and the focus back in the first, as a turn ends.
 void BM_ClearBoxes(benchmark::State &state)
 {
     Board board;
-    Samples samples;
     QLineEdit *last = board.form->box(game::boxCount - 1);
-    for (auto _ : state) {
-        state.PauseTiming();
-        board.fillNine(1);
-        last->blockSignals(true);
-        last->setText(QStringLiteral("9"));
-        last->blockSignals(false);
-        state.ResumeTiming();
-        samples.begin();
-        for (int i = 0; i < game::boxCount; ++i)
-            board.form->setBoxText(i, QString());
-        board.form->focusBox(0);
-        samples.end();
-    }
-    samples.report(state);
+    measure(
+        state,
+        [&] {
+            board.fillNine(1);
+            last->blockSignals(true);
+            last->setText(QStringLiteral("9"));
+            last->blockSignals(false);
+        },
+        [&] {
+            for (int i = 0; i < game::boxCount; ++i)
+                board.form->setBoxText(i, QString());
+            board.form->focusBox(0);
+        });
 }
 
 // Widget work alone: nine characters typed, each moving the focus on.
 void BM_FillNineBoxes(benchmark::State &state)
 {
     Board board;
-    Samples samples;
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (int i = 0; i < game::boxCount; ++i)
-            board.form->box(i)->clear();
-        state.ResumeTiming();
-        samples.begin();
-        board.fillNine(1);
-        samples.end();
-    }
-    samples.report(state);
+    measure(
+        state,
+        [&] {
+            for (int i = 0; i < game::boxCount; ++i)
+                board.form->box(i)->clear();
+        },
+        [&] { board.fillNine(1); });
 }
 
 // The guess count caption the turn sets, with the label's resize.
 void BM_Caption(benchmark::State &state)
 {
     Board board;
-    Samples samples;
     int n = 0;
-    for (auto _ : state) {
-        samples.begin();
+    measure(state, {}, [&] {
         board.form->setCaption(game::Label::Label2,
                                QStringLiteral("تعداد دفعات: %1").arg(++n % 100));
-        samples.end();
-    }
-    samples.report(state);
+    });
 }
 
 } // namespace

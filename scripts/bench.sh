@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# bench.sh: builds the benchmarks in build-bench, runs them on a private Xvfb display and
-# prints one table. Set from the environment: RUNS (start-ups per program, 30), MEM_RUNS
-# (driven games per program, 5), IDLE_SECONDS (10), and for the turn benchmarks REPETITIONS (5)
-# and MIN_TIME (0.5 s, for those without a fixed iteration count).
+# bench.sh: builds the benchmarks in build-bench, runs them on a private Xvfb display (and a
+# Weston nested in it, for Wayland) and prints one table, the game against the bare Qt window
+# of bench/floorwindow.h. Set from the environment: RUNS (start-ups per program and platform,
+# 30), MEM_RUNS (driven games per program and scale, 5), IDLE_SECONDS (10), for the turn
+# benchmarks REPETITIONS (5) and MIN_TIME (0.5 s, for those without a fixed iteration count),
+# and GAME (another build of the game to measure against the same floor). About eight minutes;
+# on a shared machine, `taskset -c LIST bash scripts/bench.sh` keeps it off busy cores.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -16,13 +19,14 @@ build=$top/build-bench
 cmake -S . -B "$build" -G Ninja -DVARNOK_BENCH=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel >/dev/null
-game=$build/src/varnok
+# GAME measures another build of the game against the same floor (say, the tree before a change).
+game=${GAME:-$build/src/varnok}
 floor=$build/bench/bench_floor
 
 work=$(mktemp -d)
-xvfb=; pid=
+xvfb=; pid=; weston=
 cleanup() {
-  for p in $pid $xvfb; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  for p in $pid $weston $xvfb; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -67,54 +71,111 @@ loop_sleeps() {
 rss_kb() { awk '/^VmRSS/ { print $2 }' /proc/"$1"/status; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-# 1. Start-up: exec to the first top-level window mapped (the prompt), alternating.
-echo "bench: start-up, $runs runs each" >&2
+# 1. Start-up: exec to the first top-level window mapped and drawn (the prompt), alternating,
+# on X11 at scale 1 and 2 and on Wayland; the ratios are medians of the per-run ratios.
+launch_rows() {
+  local tag=$1 file=$2
+  ratio_of() { awk -v m="$1" '$1 == "ratio" && $2 == "ours" { for (i = 3; i < NF; i += 2) if ($i == m) print $(i + 1) }' "$file"; }
+  median_of() { awk -v p="$1" -v m="$2" '$1 == "median" && $2 == p { for (i = 3; i < NF; i += 2) if ($i == m) print $(i + 1) }' "$file"; }
+  if [ "$tag" != Wayland ]; then
+    r=$(ratio_of mapped)
+    row "$tag, first window mapped, median ms" "$(median_of ours mapped)" "$(median_of floor mapped)" "$r" "<= 1.00 x floor" "$(verdict "$r" 1.00)"
+  fi
+  r=$(ratio_of painted); local goal=1.00; [ "$tag" = Wayland ] && goal=0.75
+  row "$tag, first pixels drawn, median ms" "$(median_of ours painted)" "$(median_of floor painted)" "$r" "<= $goal x floor" "$(verdict "$r" $goal)"
+  r=$(ratio_of rss); goal=1.10; [ "$tag" = Wayland ] && goal=0.5
+  row "$tag, resident set at the prompt, median MiB" "$(awk -v k="$(median_of ours rss)" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "$(awk -v k="$(median_of floor rss)" 'BEGIN { printf "%.1f", k / 1024 }')" "$r" "<= $goal x floor" "$(verdict "$r" $goal)"
+}
 export XDG_CACHE_HOME=$work/cache-launch
-"$build/bench/bench_launch" --runs "$runs" ours="$game" floor="$floor" >"$work/launch.txt"
-grep -q ' وارنوک$' <(grep '^run ours' "$work/launch.txt") ||
-  { echo "bench: the game's first window was not its prompt" >&2; exit 1; }
-ours_start=$(awk '$1 == "median" && $2 == "ours" { print $3 }' "$work/launch.txt")
-floor_start=$(awk '$1 == "median" && $2 == "floor" { print $3 }' "$work/launch.txt")
-r=$(ratio "$ours_start" "$floor_start")
-row "start-up to prompt, median ms" "$ours_start" "$floor_start" "$r" "<= 1.15 x floor" "$(verdict "$r" 1.15)"
+for scale in 1 2; do
+  echo "bench: start-up on X11 at scale $scale, $runs runs each" >&2
+  QT_SCALE_FACTOR=$scale "$build/bench/bench_launch" --runs "$runs" ours="$game" floor="$floor" >"$work/launch-x$scale.txt"
+  grep -q ' وارنوک$' <(grep '^run ours' "$work/launch-x$scale.txt") ||
+    { echo "bench: the game's first window was not its prompt" >&2; exit 1; }
+  launch_rows "X11 x$scale" "$work/launch-x$scale.txt"
+done
+# Wayland: Weston on its X11 backend in this display, as tests/launch/wayland-window.sh has it;
+# the first pixels are the compositor's first repaint of its output after the spawn.
+if command -v weston >/dev/null; then
+  echo "bench: start-up on Wayland, $runs runs each" >&2
+  mkdir -m 700 -p "$work/wl"
+  printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff204060\npanel-position=none\nlocking=false\nanimation=none\nstartup-animation=none\nclose-animation=none\n' >"$work/weston.ini"
+  XDG_RUNTIME_DIR=$work/wl weston --backend=x11-backend.so --use-pixman --width=1280 --height=900 \
+    --socket=bench --config="$work/weston.ini" >"$work/weston.log" 2>&1 & weston=$!
+  for _ in $(seq 200); do [ -S "$work/wl/bench" ] && break; sleep 0.05; done
+  sleep 0.5
+  output=$(xdotool search --class weston | head -n 1)
+  QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=bench XDG_RUNTIME_DIR=$work/wl \
+    "$build/bench/bench_launch" --runs "$runs" --output "$output" ours="$game" floor="$floor" >"$work/launch-wayland.txt"
+  kill "$weston"; wait "$weston" 2>/dev/null || true
+  launch_rows Wayland "$work/launch-wayland.txt"
+fi
 
-# 2 and 5. Memory with the board drawn, then wake-ups while waiting, for both programs.
-echo "bench: memory and idle, $mem_runs runs each" >&2
+# 2 and 5. Memory with the board drawn, at scale 1 and 2, the turn from key press to the new
+# row's pixels against the floor's keystroke echo (XTest and XDamage), then wake-ups while
+# waiting, for both programs, alternating.
+echo "bench: memory, turns and idle, $mem_runs runs each at scale 1 and 2" >&2
 for i in $(seq "$mem_runs"); do
-  export XDG_CACHE_HOME=$work/cache-$i
+ for scale in 1 2; do
+  export QT_SCALE_FACTOR=$scale XDG_CACHE_HOME=$work/cache-$i-$scale
   "$game" 2>/dev/null & pid=$!
   wait_window "$pid" 'وارنوک'
   xdotool key ctrl+a; xdotool type Ali; xdotool key Return
   sleep 0.4; xdotool key ctrl+a; xdotool type 60; xdotool key Return
   wait_window "$pid" '^Varnok$'
   sleep 0.3
-  for g in 0123456789 1234567809 2345678019 3456780129 4567801239 5678012349 6780123459 7801234569; do
-    xdotool type --delay 15 "$g"; sleep 0.25
-  done
+  wid=$(xdotool search --onlyvisible --pid "$pid" --name '^Varnok$' | head -n 1)
+  "$build/bench/bench_keys" "$wid" turns 8 >"$work/keys-ours-$i-$scale.txt"
   sleep 1
   records=$(grep -c . "$XDG_CACHE_HOME/varnok/score.dat" || true)
   [ "$records" = 8 ] || { echo "bench: the game holds $records rows, not 8" >&2; exit 1; }
-  rss_kb "$pid" >>"$work/rss-ours.txt"
-  a=$(switches "$pid"); m=$(main_switches "$pid"); sleep "$idle_seconds"
-  echo "$(( $(switches "$pid") - a )) $(( $(main_switches "$pid") - m ))" >>"$work/idle-ours.txt"
-  [ "$i" = 1 ] && loop_sleeps "$pid" "$idle_seconds" >"$work/sleeps-ours.txt"
+  rss_kb "$pid" >>"$work/rss-ours-$scale.txt"
+  if [ "$scale" = 1 ]; then
+    a=$(switches "$pid"); m=$(main_switches "$pid"); sleep "$idle_seconds"
+    echo "$(( $(switches "$pid") - a )) $(( $(main_switches "$pid") - m ))" >>"$work/idle-ours.txt"
+    [ "$i" = 1 ] && loop_sleeps "$pid" "$idle_seconds" >"$work/sleeps-ours.txt"
+  fi
   kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
 
   "$floor" 2>/dev/null & pid=$!
   wait_window "$pid" '^Floor prompt$'
   xdotool type Ali; xdotool key Return
   wait_window "$pid" '^Floor$'
-  sleep 1.3
-  rss_kb "$pid" >>"$work/rss-floor.txt"
-  a=$(switches "$pid"); m=$(main_switches "$pid"); sleep "$idle_seconds"
-  echo "$(( $(switches "$pid") - a )) $(( $(main_switches "$pid") - m ))" >>"$work/idle-floor.txt"
-  [ "$i" = 1 ] && loop_sleeps "$pid" "$idle_seconds" >"$work/sleeps-floor.txt"
+  sleep 0.3
+  wid=$(xdotool search --onlyvisible --pid "$pid" --name '^Floor$' | head -n 1)
+  "$build/bench/bench_keys" "$wid" echo 8 >"$work/keys-floor-$i-$scale.txt"
+  sleep 1
+  rss_kb "$pid" >>"$work/rss-floor-$scale.txt"
+  if [ "$scale" = 1 ]; then
+    a=$(switches "$pid"); m=$(main_switches "$pid"); sleep "$idle_seconds"
+    echo "$(( $(switches "$pid") - a )) $(( $(main_switches "$pid") - m ))" >>"$work/idle-floor.txt"
+    [ "$i" = 1 ] && loop_sleeps "$pid" "$idle_seconds" >"$work/sleeps-floor.txt"
+  fi
   kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+  # This round's ratios: the game's against the floor's, run for run.
+  echo "$(tail -n 1 "$work/rss-ours-$scale.txt") $(tail -n 1 "$work/rss-floor-$scale.txt")" |
+    awk '{ print $1 / $2 }' >>"$work/rss-ratio-$scale.txt"
+  echo_ms=$(awk '{ print $3 }' "$work/keys-floor-$i-$scale.txt" | median)
+  awk -v e="$echo_ms" -v s="$scale" '{ print s, $2, $3, $3 / e }' "$work/keys-ours-$i-$scale.txt" >>"$work/turn-ratio.txt"
+  echo "$echo_ms" >>"$work/echo-$scale.txt"
+ done
 done
-ours_rss=$(median <"$work/rss-ours.txt"); floor_rss=$(median <"$work/rss-floor.txt")
-r=$(ratio "$ours_rss" "$floor_rss")
-row "resident set, 8 rows drawn, median MiB" "$(awk -v k="$ours_rss" 'BEGIN { printf "%.1f", k / 1024 }')" \
-  "$(awk -v k="$floor_rss" 'BEGIN { printf "%.1f", k / 1024 }')" "$r" "<= 1.2 x floor" "$(verdict "$r" 1.2)"
+unset QT_SCALE_FACTOR
+for scale in 1 2; do
+  ours_rss=$(median <"$work/rss-ours-$scale.txt"); floor_rss=$(median <"$work/rss-floor-$scale.txt")
+  r=$(median <"$work/rss-ratio-$scale.txt")
+  row "X11 x$scale, resident set, 8 rows drawn, median MiB" "$(awk -v k="$ours_rss" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "$(awk -v k="$floor_rss" 'BEGIN { printf "%.1f", k / 1024 }')" "$(printf %.3f "$r")" "<= 1.10 x floor" "$(verdict "$r" 1.10)"
+done
+for scale in 1 2; do
+  e=$(median <"$work/echo-$scale.txt")
+  for t in 1 8; do
+    ms=$(awk -v s="$scale" -v t="$t" '$1 == s && $2 == t { print $3 }' "$work/turn-ratio.txt" | median)
+    r=$(awk -v s="$scale" -v t="$t" '$1 == s && $2 == t { print $4 }' "$work/turn-ratio.txt" | median)
+    row "X11 x$scale, turn $t, key to the new row's pixels vs echo, median ms" "$ms" "$e" "$(printf %.3f "$r")" "<= 1.5 x floor" "$(verdict "$r" 1.5)"
+  done
+done
 per_s() { awk -v s="$idle_seconds" -v c="$1" '{ print $c / s }' "$2" | median; }
 ours_idle=$(per_s 1 "$work/idle-ours.txt"); floor_idle=$(per_s 1 "$work/idle-floor.txt")
 ours_idle_main=$(per_s 2 "$work/idle-ours.txt"); floor_idle_main=$(per_s 2 "$work/idle-floor.txt")
@@ -211,5 +272,5 @@ done
   echo "| --- | --- | --- | --- | --- | --- |"
   for r in "${rows[@]}"; do echo "| ${r//|/ | } |"; done
 } | tee "$build/bench-table.md"
-cp "$work/launch.txt" "$work/turn.csv" "$work/breakdown.csv" "$work/turn-x.csv" \
+cp "$work"/launch-*.txt "$work/turn-ratio.txt" "$work/turn.csv" "$work/breakdown.csv" "$work/turn-x.csv" \
   "$work/turn-bus.csv" "$work/countdown.txt" "$build/" 2>/dev/null || true

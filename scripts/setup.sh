@@ -21,7 +21,7 @@ test_packages=(
   at-spi2-core dbus-bin dbus-daemon python3-pyatspi   # what a screen reader sees
 )
 # What scripts/bench.sh needs on top.
-bench_packages=(libbenchmark-dev libx11-dev xvfb xauth xdotool strace hyperfine time
+bench_packages=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev xvfb xauth xdotool strace hyperfine time weston
                 at-spi2-core dbus-bin dbus-daemon python3-pyatspi)
 case "${1:-}" in
   test) packages+=("${test_packages[@]}") ;;

@@ -31,25 +31,25 @@ QString reasonOf(const history::FileError &e)
     case Cause::System:
         break;
     case Cause::NotAFile:
-        return added::notAFileReason;
+        return added::notAFileReason();
     case Cause::Link:
-        return added::linkReason;
+        return added::linkReason();
     case Cause::Malformed:
-        return added::malformedReason;
+        return added::malformedReason();
     case Cause::Open:
-        return added::stillOpenReason;
+        return added::stillOpenReason();
     case Cause::NotOpen:
-        return added::notOpenReason;
+        return added::notOpenReason();
     case Cause::Linked:
-        return added::hardLinkReason;
+        return added::hardLinkReason();
     case Cause::Lost:
-        return added::lostRecordsReason;
+        return added::lostRecordsReason();
     case Cause::FolderLost:
-        return added::folderLostReason;
+        return added::folderLostReason();
     case Cause::NotYours:
-        return added::notYoursReason;
+        return added::notYoursReason();
     }
-    for (const added::SystemReason &r : added::systemReasons) {
+    for (const added::SystemReason &r : added::systemReasons()) {
         if (r.error == e.systemError())
             return r.text;
     }
@@ -135,7 +135,7 @@ void Game::load()
 
     QString name;
     while (name.isEmpty() && !ended_)
-        name = screen_.inputBox(texts::namePrompt, texts::title, defaultName);
+        name = screen_.inputBox(texts::namePrompt(), texts::title(), defaultName);
     vars_.player = name;
 
     QString limit;
@@ -143,7 +143,7 @@ void Game::load()
         // A limit typed on a Persian or Arabic layout is the number it shows; zmn and zaman
         // hold it in Latin digits, as the record and the captions read it.
         limit =
-            latinDigits(screen_.inputBox(texts::timePrompt, texts::title, QStringLiteral("60")));
+            latinDigits(screen_.inputBox(texts::timePrompt(), texts::title(), QStringLiteral("60")));
         if (limit.isEmpty())
             continue;
         const double seconds = numberReading(limit);
@@ -156,8 +156,8 @@ void Game::load()
     vars_.zaman = Value::text(limit);
     vars_.zmn = Value::text(limit);
     if (const auto left = values::numberText(vars_.zaman, locale_))
-        screen_.setCaption(Label::Label3, texts::timeLeft + *left);
-    screen_.setCaption(Label::Label1, texts::playerName + vars_.player);
+        screen_.setCaption(Label::Label3, texts::timeLeft() + *left);
+    screen_.setCaption(Label::Label1, texts::playerName() + vars_.player);
     screen_.setLineColour(Line::Line3, red);
     screen_.setTimerEnabled(true);
 }
@@ -205,7 +205,7 @@ void Game::guessTurn()
         return;
     vars_.tdd = vars_.tdd.plusOne();
     screen_.setCaption(Label::Label2,
-                       texts::guessCount +
+                       texts::guessCount() +
                            values::numberText(vars_.tdd, locale_).value_or(QString()));
     if (!folderReady())
         return;
@@ -252,7 +252,7 @@ void Game::guessTurn()
     } catch (const history::FileError &e) {
         history_.closeAll();
         ended_ = true;
-        screen_.fail(errorReport(added::fileErrorReport, e));
+        screen_.fail(errorReport(added::fileErrorReport(), e));
     }
 }
 
@@ -261,7 +261,7 @@ bool Game::folderReady()
     scratch_.settle();
     QString report;
     if (!scratch_.hasBase()) {
-        report = added::noHomeReport;
+        report = added::noHomeReport();
     } else {
         try {
             // A folder made anew or taken in place of a lost one holds nothing of this game's;
@@ -275,8 +275,8 @@ bool Game::folderReady()
             return true;
         } catch (const history::FileError &e) {
             report = errorReport(e.cause() == history::FileError::Cause::FolderLost
-                                     ? added::fileErrorReport
-                                     : added::folderErrorReport,
+                                     ? added::fileErrorReport()
+                                     : added::folderErrorReport(),
                                  e);
         }
     }
@@ -297,12 +297,12 @@ void Game::win()
 
     screen_.setTimerEnabled(false);
     const double used = numberReading(vars_.zmn, locale_) - numberReading(vars_.zaman, locale_);
-    const QString text = vars_.player + texts::winDear + crlf + texts::winCould +
+    const QString text = vars_.player + texts::winDear() + crlf + texts::winCould() +
                          values::numberText(vars_.tdd, locale_).value_or(QString()) +
-                         texts::winTries + values::numberText(used) + texts::winSeconds + crlf +
-                         texts::winCongratulations + crlf + crlf + texts::winScore +
+                         texts::winTries() + values::numberText(used) + texts::winSeconds() + crlf +
+                         texts::winCongratulations() + crlf + crlf + texts::winScore() +
                          values::numberText(vars_.scr, locale_).value_or(QString());
-    screen_.messageBox(text, Icon::Information, texts::winTitle);
+    screen_.messageBox(text, Icon::Information, texts::winTitle());
     end();
 }
 
@@ -314,12 +314,12 @@ void Game::countdownStep()
     if (left > 0) {
         vars_.zaman = Value::real(left - 1);
         screen_.setCaption(Label::Label3,
-                           texts::timeLeft +
+                           texts::timeLeft() +
                                values::numberText(vars_.zaman, locale_).value_or(QString()));
         return;
     }
     screen_.setTimerEnabled(false);
-    screen_.messageBox(texts::timeUp, Icon::Exclamation, texts::title);
+    screen_.messageBox(texts::timeUp(), Icon::Exclamation, texts::title());
     end();
 }
 

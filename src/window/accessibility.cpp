@@ -379,7 +379,7 @@ public:
     // Named as the game's dialogs are; the title stays the desktop's.
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name ? game::texts::title : QAccessibleWidget::text(t);
+        return t == QAccessible::Name ? game::texts::title() : QAccessibleWidget::text(t);
     }
     int childCount() const override { return int(shown().size()); }
     QAccessibleInterface *child(int index) const override
@@ -463,11 +463,11 @@ QString turnResult(const BoardRow &row, const QString &count, bool startedAfresh
         }
     }
     QString result =
-        game::added::turnResult.arg(count, QString::number(right), QString::number(wrong));
+        game::added::turnResult().arg(count, QString::number(right), QString::number(wrong));
     if (!places.isEmpty())
-        result += game::added::rightBoxes.arg(places.join(game::added::listSeparator));
+        result += game::added::rightBoxes().arg(places.join(game::added::listSeparator()));
     if (startedAfresh)
-        result += game::added::boardStartedAfresh;
+        result += game::added::boardStartedAfresh();
     return result;
 }
 
@@ -507,7 +507,7 @@ private:
             return;
         if (values::numberReading(form_.game().variables().zaman, values::Locale::period()) ==
             lastSeconds)
-            announce(game::added::secondsLeft.arg(lastSeconds));
+            announce(game::added::secondsLeft().arg(lastSeconds));
     }
 
     void boardChanged()

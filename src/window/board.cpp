@@ -4,9 +4,12 @@
 
 #include <QPainter>
 #include <QPalette>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <algorithm>
+#include <latch>
+#include <memory>
 
 namespace window {
 
@@ -67,29 +70,22 @@ void Board::print(const QString &text)
         return;
     const QRect area = areaOf(p);
     entries_.push_back({std::move(p), area});
-    // Painted into the image with the rest of the turn's prints, before the next paint.
+    // Drawn over the picture at the next paint.
     surface_.update(area);
     emit changed();
 }
 
 void Board::cls()
 {
-    if (!image_.isNull() && !entries_.empty()) {
-        // Put back the bare picture where something was printed, rather than all of it.
+    if (!entries_.empty()) {
+        // Only where something was printed needs the bare picture again.
         QRect dirty;
         for (const Entry &e : entries_)
             dirty |= e.area;
-        dirty &= surface_.rect();
-        QPainter painter(&image_);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        const qreal ratio = image_.devicePixelRatio();
-        painter.drawImage(QRectF(dirty), bare_,
-                          QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
-        surface_.update(dirty);
+        surface_.update(dirty & surface_.rect());
     }
     const bool hadPrints = !entries_.empty();
     entries_.clear();
-    painted_ = 0;
     if (hadPrints)
         emit changed();
 }
@@ -103,61 +99,83 @@ std::vector<Board::Print> Board::prints() const
     return all;
 }
 
-void Board::paintPending()
-{
-    if (image_.isNull() ||
-        !qFuzzyCompare(image_.devicePixelRatio(), surface_.devicePixelRatioF())) {
-        rebuild();
-        return;
-    }
-    if (painted_ == entries_.size())
-        return;
-    QPainter painter(&image_);
-    painter.setFont(font_);
-    for (; painted_ < entries_.size(); ++painted_)
-        paintEntry(painter, entries_[painted_]);
-}
-
-void Board::rebuild()
+void Board::prepare()
 {
     const qreal ratio = surface_.devicePixelRatioF();
-    if (bare_.isNull() || !qFuzzyCompare(bare_.devicePixelRatio(), ratio)) {
-        QImage picture = backgroundPicture(ratio);
-        const QSizeF points = picture.deviceIndependentSize();
-        // Between and above the renderings, scaled once by area rather than filtered per paint.
-        if (!qFuzzyCompare(picture.devicePixelRatio(), ratio)) {
-            picture = picture.scaled((points * ratio).toSize(), Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
-            picture.setDevicePixelRatio(ratio);
-        }
-        bare_ =
-            QImage(QSize(design::windowWidth, design::windowHeight) * ratio, QImage::Format_RGB32);
-        bare_.setDevicePixelRatio(ratio);
-        bare_.fill(surface_.palette().color(QPalette::Window));
-        QPainter painter(&bare_);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(QPointF(0, 0), points), picture);
+    if (!bare_.isNull() && qFuzzyCompare(bare_.devicePixelRatio(), ratio))
+        return;
+    QImage picture = backgroundPicture(ratio);
+    const QSizeF points = picture.deviceIndependentSize();
+    // Between and above the renderings, scaled once by area rather than filtered per paint.
+    if (!qFuzzyCompare(picture.devicePixelRatio(), ratio)) {
+        picture = picture.scaled((points * ratio).toSize(), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(ratio);
     }
-    image_ = bare_.copy();
-    QPainter painter(&image_);
-    painter.setFont(font_);
-    for (const Entry &e : entries_)
-        paintEntry(painter, e);
-    painted_ = entries_.size();
+    bare_ = QImage(QSize(design::windowWidth, design::windowHeight) * ratio, QImage::Format_RGB32);
+    bare_.setDevicePixelRatio(ratio);
+    bare_.fill(surface_.palette().color(QPalette::Window));
+    QPainter painter(&bare_);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), points), picture);
 }
 
-const QImage &Board::image()
+void Board::warmUp()
 {
-    paintPending();
-    return image_;
+    prepare();
+    const QFontMetricsF &m = metrics();
+    // The glyph cache is kept per scale: drawn at the surface's, the first turn finds it full.
+    const qreal ratio = bare_.devicePixelRatio();
+    const QString digits = QStringLiteral("0123456789");
+    QImage scratch((QSizeF(m.horizontalAdvance(digits), m.height()) * ratio).toSize(),
+                   QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(ratio);
+    QPainter painter(&scratch);
+    painter.setFont(font_);
+    painter.drawText(QPointF(0, m.ascent()), digits);
+    painter.end();
+
+    // Qt's raster engine splits drawing of 96 lines and more over its thread pool, in segments
+    // of 64; the first repaint of more than a rectangle (a turn's) would start those threads.
+    // Started here, each with a task of its own, and kept: idle, they only wait.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    const int segments =
+        std::min(int((design::windowHeight * ratio + 32) / 64), pool->maxThreadCount());
+    // Each task holds its thread until all have one, so that none is shared.
+    auto all = std::make_shared<std::latch>(segments);
+    for (int i = 0; i < segments; ++i)
+        pool->start([all] { all->arrive_and_wait(); });
+}
+
+void Board::paintEntries(QPainter &painter, const QRect &area)
+{
+    if (entries_.empty())
+        return;
+    painter.save();
+    painter.setFont(font_);
+    for (const Entry &e : entries_)
+        if (e.area.intersects(area))
+            paintEntry(painter, e);
+    painter.restore();
+}
+
+QImage Board::image()
+{
+    prepare();
+    QImage image = bare_.copy();
+    QPainter painter(&image);
+    paintEntries(painter, surface_.rect());
+    return image;
 }
 
 void Board::paint(QPainter &painter, const QRect &area)
 {
-    paintPending();
-    const qreal ratio = image_.devicePixelRatio();
-    painter.drawImage(area, image_,
+    prepare();
+    const qreal ratio = bare_.devicePixelRatio();
+    painter.drawImage(area, bare_,
                       QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    paintEntries(painter, area);
 }
 
 } // namespace window

@@ -28,14 +28,15 @@ QColor colourOf(game::Colour colour, const QPalette &palette);
 QImage backgroundPicture(qreal ratio);
 
 // The drawing surface the guess turns print on: the background picture with the prints since
-// the last Cls, over the whole of its window.
+// the last Cls, over the whole of its window. It holds one image, the bare picture; the prints
+// are drawn over it as it is painted, so memory does not double at any scale.
 //
 // - The picture is drawn at the surface's device pixel ratio from the rendering made for it
 //   (backgroundPicture), pixel for pixel at 1x and 2x and smoothly scaled between and above.
 //
 // - A print stays until Cls. It survives repaints, and a change of the window's scale: the
-//   image is then painted afresh, from the picture and the list of prints, at the new device
-//   pixel ratio, so text stays crisp.
+//   picture is then made afresh at the new device pixel ratio and the prints drawn over it,
+//   so text stays crisp.
 // - A print identical to one already there (same place, colour and text) changes nothing: the
 //   game prints every row again each turn, and printing over itself would thicken its edges.
 // - Cls puts back the bare picture and empties the list.
@@ -64,10 +65,15 @@ public:
     void cls();
 
     std::vector<Print> prints() const;
-    // The picture and every print, at the surface's device pixel ratio.
-    const QImage &image();
+    // The picture and every print, at the surface's device pixel ratio: what paint() shows.
+    QImage image();
     // Draws the board under `area`, in the surface's pixels.
     void paint(QPainter &painter, const QRect &area);
+    // Makes the picture for the surface's scale, if it is not made yet.
+    void prepare();
+    // Does once what the first turn would otherwise pay for: the font's metrics and its glyphs,
+    // drawn where nobody sees them, and the threads Qt's raster engine draws the picture with.
+    void warmUp();
 
 signals:
     // After a print that changed the board, and after Cls.
@@ -80,19 +86,16 @@ private:
         QRect area; // what the text may cover, in the surface's pixels
     };
 
-    void paintPending();
-    void rebuild();
+    void paintEntries(QPainter &painter, const QRect &area);
     void paintEntry(QPainter &painter, const Entry &e);
     QRect areaOf(const Print &p);
     const QFontMetricsF &metrics();
 
     QWidget &surface_;
-    QImage image_;
-    QImage bare_; // the picture alone, at the image's scale
+    QImage bare_; // the picture alone, at the surface's scale
     QFont font_;
     std::optional<QFontMetricsF> metrics_;
     std::vector<Entry> entries_;
-    std::size_t painted_ = 0; // how many of entries_ the image holds
     game::Colour foreColour_ = game::highlight;
     double currentX_ = 0;
     double currentY_ = 0;

@@ -110,12 +110,12 @@ QString cellName(const BoardCell &cell)
 {
     if (!cell.printed)
         return QString();
-    const QString shown = cell.text.isEmpty() ? game::added::emptyCell : cell.text;
+    const QString shown = cell.text.isEmpty() ? game::added::emptyCell() : cell.text;
     switch (cell.verdict) {
     case BoardCell::Verdict::right:
-        return game::added::cellName.arg(shown, game::added::rightCell);
+        return game::added::cellName().arg(shown, game::added::rightCell());
     case BoardCell::Verdict::wrong:
-        return game::added::cellName.arg(shown, game::added::wrongCell);
+        return game::added::cellName().arg(shown, game::added::wrongCell());
     case BoardCell::Verdict::none:
         break;
     }
@@ -227,9 +227,9 @@ QString BoardTable::text(QAccessible::Text t) const
 {
     switch (t) {
     case QAccessible::Name:
-        return game::added::boardName;
+        return game::added::boardName();
     case QAccessible::Description:
-        return game::added::boardDescription;
+        return game::added::boardDescription();
     default:
         return QString();
     }
@@ -268,14 +268,14 @@ QString BoardTable::columnDescription(int column) const
 {
     if (column < 0 || column >= columnCount())
         return QString();
-    return game::added::boxName.arg(game::added::boxOrdinals[std::size_t(column)]);
+    return game::added::boxName().arg(game::added::boxOrdinals()[std::size_t(column)]);
 }
 
 QString BoardTable::rowDescription(int row) const
 {
     if (row < 0 || row >= rowCount())
         return QString();
-    return game::added::rowName.arg(row + 1);
+    return game::added::rowName().arg(row + 1);
 }
 
 int BoardTable::rowCount() const

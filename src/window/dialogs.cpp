@@ -3,10 +3,12 @@
 #include "game/addedtexts.h"
 #include "window/design.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 
@@ -59,7 +61,7 @@ public:
     {
         setLayoutDirection(Qt::RightToLeft);
         setTextFormat(Qt::PlainText);
-        button(QMessageBox::Ok)->setText(game::added::okButton);
+        button(QMessageBox::Ok)->setText(game::added::okButton());
     }
 
     void drawText(Span name, QWidget *parent)
@@ -76,7 +78,56 @@ protected:
     }
 };
 
+// The application's style, with the two button icons taken from Qt's own pictures.
+class BuiltInButtonIcons : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option,
+                       const QWidget *widget) const override
+    {
+        if (which == SP_DialogOkButton)
+            return builtIn(ok_, "ok");
+        if (which == SP_DialogCancelButton)
+            return builtIn(cancel_, "cancel");
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+
+private:
+    // The sizes and pictures Qt's common style uses for its own.
+    static const QIcon &builtIn(QIcon &icon, const char *name)
+    {
+        if (icon.isNull()) {
+            for (int size : {16, 32, 128})
+                icon.addFile(QStringLiteral(":/qt-project.org/styles/commonstyle/images/"
+                                            "standardbutton-%1-%2.png")
+                                 .arg(QLatin1String(name))
+                                 .arg(size),
+                             QSize(size, size));
+        }
+        return icon;
+    }
+    mutable QIcon ok_;
+    mutable QIcon cancel_;
+};
+
 } // namespace
+
+void useBuiltInButtonIcons()
+{
+    QStyle *style = QApplication::style();
+    if (!style || dynamic_cast<BuiltInButtonIcons *>(style) ||
+        QIcon::themeName() != QIcon::fallbackThemeName() || QIcon::themeName().isEmpty())
+        return;
+    // The proxy takes the style over; the application lets go of it without deleting it.
+    QApplication::setStyle(new BuiltInButtonIcons(style));
+}
+
+QtDialogs::QtDialogs()
+{
+    useBuiltInButtonIcons();
+}
 
 QString QtDialogs::inputBox(QWidget *parent, const QString &prompt, const QString &title,
                             const QString &defaultText)
@@ -86,8 +137,8 @@ QString QtDialogs::inputBox(QWidget *parent, const QString &prompt, const QStrin
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
-    dialog.setOkButtonText(game::added::okButton);
-    dialog.setCancelButtonText(game::added::cancelButton);
+    dialog.setOkButtonText(game::added::okButton());
+    dialog.setCancelButtonText(game::added::cancelButton());
     if (auto *label = dialog.findChild<QLabel *>())
         drawRightToLeft(dialog, *label, {}, parent);
     open_ = &dialog;

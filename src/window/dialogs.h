@@ -31,6 +31,10 @@ public:
 class QtDialogs : public Dialogs
 {
 public:
+    // Where no icon theme of the desktop's is chosen, gives the application's style the OK and
+    // Cancel icons straight from the style's own pictures (see useBuiltInButtonIcons); best made
+    // before the first widget, as the game does.
+    QtDialogs();
     QString inputBox(QWidget *parent, const QString &prompt, const QString &title,
                      const QString &defaultText) override;
     void messageBox(QWidget *parent, const QString &text, Span name, game::Icon icon,
@@ -41,5 +45,13 @@ public:
 private:
     QWidget *open_ = nullptr;
 };
+
+// The buttons' OK and Cancel icons from Qt's own pictures, the ones its style falls back to when
+// the icon theme has none, without first searching the theme. Only where the icon theme is the
+// fallback one (hicolor, which holds applications' icons, not these): there the search finds
+// nothing, but reading the theme's index and probing the image formats for it costs some 5 ms
+// before the first prompt. A desktop's own theme is searched as before. Sets the application's
+// style to a proxy of the one it has; once is enough.
+void useBuiltInButtonIcons();
 
 } // namespace window

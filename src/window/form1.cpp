@@ -81,14 +81,14 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::Fold
         p.setColor(QPalette::Base, highlight);
         p.setColor(QPalette::Text, Qt::black);
         box->setPalette(p);
-        box->setAccessibleName(game::added::boxName.arg(game::added::boxOrdinals[i]));
-        box->setAccessibleDescription(game::added::boxDescription.arg(i + 1));
+        box->setAccessibleName(game::added::boxName().arg(game::added::boxOrdinals()[i]));
+        box->setAccessibleDescription(game::added::boxDescription().arg(i + 1));
         connect(box, &QLineEdit::textChanged, this, [this, i] { game_->boxChanged(i); });
         connect(box, &QLineEdit::returnPressed, this, [this] { command1_->click(); });
         boxes_[i] = box;
     }
 
-    command1_ = new QPushButton(game::texts::guessButton, this);
+    command1_ = new QPushButton(game::texts::guessButton(), this);
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setGeometry(pxRect(design::command1));
     command1_->setFont(boxFont);
@@ -96,12 +96,12 @@ Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::Fold
     // by their returnPressed.
     command1_->setDefault(true);
     command1_->setAutoDefault(true);
-    command1_->setAccessibleName(game::texts::guessButton);
-    command1_->setAccessibleDescription(game::added::buttonDescription);
+    command1_->setAccessibleName(game::texts::guessButton());
+    command1_->setAccessibleDescription(game::added::buttonDescription());
     connect(command1_, &QPushButton::clicked, this, [this] { game_->guessTurn(); });
 
-    const QString captions[3] = {game::texts::playerNameDesign, game::texts::guessCountDesign,
-                                 game::texts::timeLeftDesign};
+    const QString captions[3] = {game::texts::playerNameDesign(), game::texts::guessCountDesign(),
+                                 game::texts::timeLeftDesign()};
     const QFont labelFont = fontOf(design::labelFont);
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(captions[i], this);
@@ -196,8 +196,8 @@ void Form1::setCaption(game::Label which, const QString &caption)
         // the whole caption stays readable in the tooltip. Only then: Qt reads a tooltip to a
         // screen reader as the description, which would say an unshortened caption twice.
         const QString &player = game_->variables().player;
-        const bool named = !player.isEmpty() && caption == game::texts::playerName + player;
-        captions_[index]->setName(named ? Span{game::texts::playerName.size(), player.size()}
+        const bool named = !player.isEmpty() && caption == game::texts::playerName() + player;
+        captions_[index]->setName(named ? Span{game::texts::playerName().size(), player.size()}
                                         : Span{});
         bool shortened = false;
         if (named) {
@@ -272,6 +272,14 @@ void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     board_.paint(painter, event->rect());
+    if (!warmedUp_) {
+        warmedUp_ = true;
+        // Once the first pixels are out, while the player reads and types: what the first turn
+        // would otherwise pay once.
+        QTimer::singleShot(0, this, [this] {
+            board_.warmUp();
+        });
+    }
 }
 
 QString Form1::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
@@ -283,7 +291,7 @@ void Form1::messageBox(const QString &text, game::Icon icon, const QString &titl
 {
     // The win message begins with the player's name.
     const QString &player = game_->variables().player;
-    const bool named = !player.isEmpty() && text.startsWith(player + game::texts::winDear);
+    const bool named = !player.isEmpty() && text.startsWith(player + game::texts::winDear());
     dialogs_.messageBox(this, text, named ? Span{0, player.size()} : Span{}, icon, title);
 }
 
@@ -296,7 +304,7 @@ void Form1::fail(const QString &report)
 {
     failed_ = true;
     timer1_->stop();
-    dialogs_.errorBox(isVisible() ? this : nullptr, report, game::texts::title);
+    dialogs_.errorBox(isVisible() ? this : nullptr, report, game::texts::title());
     close();
     QCoreApplication::exit(1);
 }
@@ -341,7 +349,7 @@ void Form1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Ready before the first paint, so that showing the window waits for nothing.
-    board_.image();
+    board_.prepare();
 }
 
 } // namespace window

@@ -96,6 +96,7 @@ private:
     double xx1_ = 0;
     double yy1_ = 0;
     bool closed_ = false;
+    bool warmedUp_ = false;
     bool failed_ = false;
 };
 

@@ -87,15 +87,15 @@ QString askedFor(const CommandLine &commandLine)
                                  ? qEnvironmentVariable("QT_QPA_PLATFORM")
                                  : commandLine.platform;
     if (!platform.isEmpty())
-        parts << game::added::askedPlatform.arg(platform);
+        parts << game::added::askedPlatform().arg(platform);
     if (!commandLine.display.isEmpty())
-        parts << game::added::askedDisplayOption.arg(commandLine.display);
+        parts << game::added::askedDisplayOption().arg(commandLine.display);
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const QString value = qEnvironmentVariable(name);
         if (value.isEmpty())
-            parts << game::added::unsetVariable.arg(QLatin1String(name));
+            parts << game::added::unsetVariable().arg(QLatin1String(name));
         else
-            parts << game::added::askedVariable.arg(QLatin1String(name), value);
+            parts << game::added::askedVariable().arg(QLatin1String(name), value);
     }
     return parts.join(QStringLiteral(", "));
 }
@@ -149,10 +149,10 @@ CommandLine readCommandLine(const QStringList &arguments)
             return line;
         }
         if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
-            return wrong(game::added::unexpectedArgument, argument);
+            return wrong(game::added::unexpectedArgument(), argument);
         if (argument == QLatin1String("--")) {
             if (i + 1 < arguments.size())
-                return wrong(game::added::unexpectedArgument, arguments[i + 1]);
+                return wrong(game::added::unexpectedArgument(), arguments[i + 1]);
             return line;
         }
 
@@ -160,16 +160,16 @@ CommandLine readCommandLine(const QStringList &arguments)
         const qsizetype equals = name.indexOf(QLatin1Char('='));
         if (equals >= 0) {
             if (!isJoinedQtOption(name.left(equals)))
-                return wrong(game::added::unknownOption, argument);
+                return wrong(game::added::unknownOption(), argument);
             continue;
         }
         const QtOption *option = findQtOption(name);
         if (!option)
-            return wrong(game::added::unknownOption, argument);
+            return wrong(game::added::unknownOption(), argument);
         if (!option->takesValue)
             continue;
         if (i + 1 >= arguments.size())
-            return wrong(game::added::missingValue, argument);
+            return wrong(game::added::missingValue(), argument);
         const QString &value = arguments[++i];
         if (name == QLatin1String("platform"))
             line.platform = value;
@@ -183,10 +183,10 @@ int answer(const CommandLine &commandLine)
 {
     switch (commandLine.action) {
     case CommandLine::Action::Help:
-        print(game::added::usage, stdout);
+        print(game::added::usage(), stdout);
         return 0;
     case CommandLine::Action::Version:
-        print(game::added::version.arg(QStringLiteral(VARNOK_VERSION)), stdout);
+        print(game::added::version().arg(QStringLiteral(VARNOK_VERSION)), stdout);
         return 0;
     case CommandLine::Action::Wrong:
         print(commandLine.complaint, stderr);
@@ -231,8 +231,8 @@ void preferInstalledPlatform(const CommandLine &commandLine)
 DisplayOpening::DisplayOpening(const CommandLine &commandLine)
 {
     failureLine = asksForWayland(commandLine) && !waylandSupportInstalled()
-                      ? game::added::noWaylandSupport
-                      : game::added::cannotOpenDisplay.arg(askedFor(commandLine));
+                      ? game::added::noWaylandSupport()
+                      : game::added::cannotOpenDisplay().arg(askedFor(commandLine));
     heldHandler = qInstallMessageHandler(holdWhileOpening);
 }
 

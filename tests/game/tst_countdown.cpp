@@ -37,7 +37,7 @@ void CountdownTest::countsDownThenTimesOut()
     f.start(QStringLiteral("Ali"), limit);
     for (int step = 1; step <= seconds; ++step) {
         f.game->countdownStep();
-        QCOMPARE(f.screen.captions[2], texts::timeLeft + QStringLiteral(" %1").arg(seconds - step));
+        QCOMPARE(f.screen.captions[2], texts::timeLeft() + QStringLiteral(" %1").arg(seconds - step));
         QCOMPARE(f.game->variables().zaman, values::Value::real(seconds - step));
         QVERIFY(f.screen.messages.empty());
     }
@@ -50,7 +50,7 @@ void CountdownTest::countsDownThenTimesOut()
     QCOMPARE(f.screen.messages[0].icon, Icon::Exclamation);
     QVERIFY(!f.screen.messages[0].timerEnabled);
     QVERIFY(f.screen.unloaded);
-    QCOMPARE(f.screen.captions[2], texts::timeLeft + QStringLiteral(" 0"));
+    QCOMPARE(f.screen.captions[2], texts::timeLeft() + QStringLiteral(" 0"));
 }
 
 void CountdownTest::timeOutLeavesTheBoardAndDeletesTheHistoryAtShutdown()
@@ -83,7 +83,7 @@ void CountdownTest::noCountdownAfterAWin()
     for (int i = 0; i < 100; ++i)
         f.game->countdownStep();
     QCOMPARE(f.screen.messages.size(), 1u);
-    QCOMPARE(f.screen.captions[2], texts::timeLeft + QStringLiteral(" 59"));
+    QCOMPARE(f.screen.captions[2], texts::timeLeft() + QStringLiteral(" 59"));
 }
 
 QTEST_GUILESS_MAIN(CountdownTest)

@@ -145,7 +145,7 @@ void GuessTurnTest::boardRestartsAtTheNinthGuess()
 
     QCOMPARE(f.screen.clsCount, clears);
     QCOMPARE(f.game->variables().tdd, values::Value::integer(std::int16_t(turns)));
-    QCOMPARE(f.screen.captions[1], texts::guessCount + QStringLiteral(" %1").arg(turns));
+    QCOMPARE(f.screen.captions[1], texts::guessCount() + QStringLiteral(" %1").arg(turns));
     // The history holds the last rowsLeft guesses, the first of them written when the board
     // restarted from the boxes.
     QByteArray history;

@@ -73,7 +73,7 @@ void StartUpTest::namePromptRepeatsUntilAnswered()
     f.game->load();
     QCOMPARE(f.screen.prompts.size(), 4u);
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(f.screen.prompts[i].prompt, texts::namePrompt);
+        QCOMPARE(f.screen.prompts[i].prompt, texts::namePrompt());
         QCOMPARE(f.screen.prompts[i].defaultText, QStringLiteral("Sara"));
     }
     QCOMPARE(f.game->variables().player, QStringLiteral("   "));
@@ -156,7 +156,7 @@ void StartUpTest::timeAnswers()
     } else {
         // Asked again, and only the time: the name is not asked twice.
         QCOMPARE(f.screen.prompts.size(), 3u);
-        QCOMPARE(f.screen.prompts[2].prompt, texts::timePrompt);
+        QCOMPARE(f.screen.prompts[2].prompt, texts::timePrompt());
         QCOMPARE(f.screen.prompts[2].defaultText, QStringLiteral("60"));
         QCOMPARE(f.game->variables().zmn, values::Value::text("45"));
     }
@@ -287,7 +287,7 @@ void StartUpTest::failingStepsAreSkipped()
     QVERIFY(QFileInfo(f.scoreFile()).isDir());
     QVERIFY(QFileInfo(f.ravaFile()).isDir());
     QCOMPARE(f.screen.captions[0], QStringLiteral("نام بازيکن: Ali"));
-    QCOMPARE(f.screen.captions[2], texts::timeLeftDesign);
+    QCOMPARE(f.screen.captions[2], texts::timeLeftDesign());
     QCOMPARE(f.screen.line3Colour, red);
     QVERIFY(f.screen.timerEnabled);
     f.game->shutdown();

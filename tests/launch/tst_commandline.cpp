@@ -102,19 +102,19 @@ void CommandLineTest::reading_data()
     QTest::newRow("the first decides")
         << QStringList{"--version", "--bogus"} << Action::Version << none << none << none;
     QTest::newRow("a wrong one first decides") << QStringList{"--bogus", "--help"} << Action::Wrong
-                                               << unknownOption.arg("--bogus") << none << none;
+                                               << unknownOption().arg("--bogus") << none << none;
     QTest::newRow("unknown long") << QStringList{"--bogus"} << Action::Wrong
-                                  << unknownOption.arg("--bogus") << none << none;
+                                  << unknownOption().arg("--bogus") << none << none;
     QTest::newRow("unknown short")
-        << QStringList{"-x"} << Action::Wrong << unknownOption.arg("-x") << none << none;
+        << QStringList{"-x"} << Action::Wrong << unknownOption().arg("-x") << none << none;
     QTest::newRow("--help with a value") << QStringList{"--help=all"} << Action::Wrong
-                                         << unknownOption.arg("--help=all") << none << none;
+                                         << unknownOption().arg("--help=all") << none << none;
     QTest::newRow("a word") << QStringList{"score.dat"} << Action::Wrong
-                            << unexpectedArgument.arg("score.dat") << none << none;
-    QTest::newRow("a lone dash") << QStringList{"-"} << Action::Wrong << unexpectedArgument.arg("-")
+                            << unexpectedArgument().arg("score.dat") << none << none;
+    QTest::newRow("a lone dash") << QStringList{"-"} << Action::Wrong << unexpectedArgument().arg("-")
                                  << none << none;
     QTest::newRow("a word after --") << QStringList{"--", "--help"} << Action::Wrong
-                                     << unexpectedArgument.arg("--help") << none << none;
+                                     << unexpectedArgument().arg("--help") << none << none;
     QTest::newRow("a lone --") << QStringList{"--"} << Action::Play << none << none << none;
     QTest::newRow("-platform") << QStringList{"-platform", "offscreen"} << Action::Play << none
                                << "offscreen" << none;
@@ -133,11 +133,11 @@ void CommandLineTest::reading_data()
         << none << none << none;
     QTest::newRow("Qt takes no -platform=NAME")
         << QStringList{"-platform=offscreen"} << Action::Wrong
-        << unknownOption.arg("-platform=offscreen") << none << none;
+        << unknownOption().arg("-platform=offscreen") << none << none;
     QTest::newRow("-platform without its value") << QStringList{"-platform"} << Action::Wrong
-                                                 << missingValue.arg("-platform") << none << none;
+                                                 << missingValue().arg("-platform") << none << none;
     QTest::newRow("-display without its value")
-        << QStringList{"-reverse", "-display"} << Action::Wrong << missingValue.arg("-display")
+        << QStringList{"-reverse", "-display"} << Action::Wrong << missingValue().arg("-display")
         << none << none;
 }
 
@@ -159,7 +159,7 @@ void CommandLineTest::helpAndVersionNeedNoDisplay_data()
 {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QByteArray>("expected");
-    const QByteArray usage = game::added::usage.toUtf8();
+    const QByteArray usage = game::added::usage().toUtf8();
     const QByteArray version = QByteArrayLiteral("varnok " VARNOK_PROJECT_VERSION "\n");
     QTest::newRow("--help") << "--help" << usage;
     QTest::newRow("-h") << "-h" << usage;

@@ -238,7 +238,7 @@ void BadInputTest::timeAnswers()
 
     QCOMPARE(f.dialogs.prompts.size(), byReading ? 2u : 3u);
     for (std::size_t i = 1; i < f.dialogs.prompts.size(); ++i)
-        QCOMPARE(f.dialogs.prompts[i].text, game::texts::timePrompt);
+        QCOMPARE(f.dialogs.prompts[i].text, game::texts::timePrompt());
     const QString limit = byReading ? held : fallback;
     QCOMPARE(f.form->game().variables().zmn, values::Value::text(limit));
     QVERIFY(f.form->timer()->isActive());

@@ -3,8 +3,8 @@
 #include "game/texts.h"
 
 FakeScreen::FakeScreen()
-    : captions{game::texts::playerNameDesign, game::texts::guessCountDesign,
-               game::texts::timeLeftDesign}
+    : captions{game::texts::playerNameDesign(), game::texts::guessCountDesign(),
+               game::texts::timeLeftDesign()}
 {
 }
 

@@ -413,8 +413,8 @@ void AccessibilityTest::theCountdownSpeaksOnlyAtTenSeconds()
         captions << f.form->label(game::Label::Label3)->text();
         saying << said(*f.form);
     }
-    QCOMPARE(captions.first(), game::texts::timeLeft + QStringLiteral(" 12"));
-    QCOMPARE(captions.last(), game::texts::timeLeft + QStringLiteral(" 7"));
+    QCOMPARE(captions.first(), game::texts::timeLeft() + QStringLiteral(" 12"));
+    QCOMPARE(captions.last(), game::texts::timeLeft() + QStringLiteral(" 7"));
     const QString ten = QStringLiteral("10 ثانیه مانده است.");
     QCOMPARE(saying, (QStringList{"", "", ten, ten, ten, ten}));
     if (eventsArrive())

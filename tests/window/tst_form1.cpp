@@ -103,7 +103,7 @@ void Form1Test::windowIsFramelessFixedAndNamed()
     }
     const int before = form.label(game::Label::Label1)->width();
     form.setCaption(game::Label::Label1,
-                    game::texts::playerName + QStringLiteral("نامي بسيار بلند براي آزمودن"));
+                    game::texts::playerName() + QStringLiteral("نامي بسيار بلند براي آزمودن"));
     QVERIFY(form.label(game::Label::Label1)->width() > before);
     QCOMPARE(form.label(game::Label::Label1)->geometry().right() + 1, 339);
     QVERIFY(!form.findChild<QWidget *>("Line1")->isVisible());

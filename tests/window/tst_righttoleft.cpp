@@ -30,8 +30,8 @@ const QChar ellipsis(0x2026);
 QString winText(const QString &name)
 {
     using namespace game::texts;
-    return name + winDear + crlf + winCould + QStringLiteral(" 5") + winTries +
-           QStringLiteral(" 3") + winSeconds + crlf + winCongratulations + crlf + crlf + winScore +
+    return name + winDear() + crlf + winCould() + QStringLiteral(" 5") + winTries() +
+           QStringLiteral(" 3") + winSeconds() + crlf + winCongratulations() + crlf + crlf + winScore() +
            QStringLiteral(" 395");
 }
 
@@ -176,8 +176,8 @@ void RightToLeftTest::lineBreaksAreShownAsSpaces()
     const Paragraphs one(text, {}, QFont(), 0, true);
     QCOMPARE(one.pieces().size(), 1u);
     QCOMPARE(one.pieces()[0].text, shown);
-    const QString caption = game::texts::playerName + text;
-    const Paragraphs named(caption, {game::texts::playerName.size(), text.size()}, QFont(), 0,
+    const QString caption = game::texts::playerName() + text;
+    const Paragraphs named(caption, {game::texts::playerName().size(), text.size()}, QFont(), 0,
                            true);
     QCOMPARE(named.pieces().size(), 2u);
     QCOMPARE(named.pieces()[1].text, shown);
@@ -231,16 +231,16 @@ void RightToLeftTest::everyParagraphReadsRightToLeft()
     if (kind == "win") {
         text = winText(name);
         span = {0, name.size()};
-        dialogs.messageBox(nullptr, text, span, game::Icon::Information, game::texts::winTitle);
+        dialogs.messageBox(nullptr, text, span, game::Icon::Information, game::texts::winTitle());
     } else if (kind == "timeUp") {
-        text = game::texts::timeUp;
-        dialogs.messageBox(nullptr, text, {}, game::Icon::Exclamation, game::texts::title);
+        text = game::texts::timeUp();
+        dialogs.messageBox(nullptr, text, {}, game::Icon::Exclamation, game::texts::title());
     } else if (kind == "error") {
-        text = game::added::fileErrorReport.arg(leftToRight[0], leftToRight[1]);
-        dialogs.errorBox(nullptr, text, game::texts::title);
+        text = game::added::fileErrorReport().arg(leftToRight[0], leftToRight[1]);
+        dialogs.errorBox(nullptr, text, game::texts::title());
     } else {
-        text = kind == "namePrompt" ? game::texts::namePrompt : game::texts::timePrompt;
-        dialogs.inputBox(nullptr, text, game::texts::title, QStringLiteral("60"));
+        text = kind == "namePrompt" ? game::texts::namePrompt() : game::texts::timePrompt();
+        dialogs.inputBox(nullptr, text, game::texts::title(), QStringLiteral("60"));
     }
     QVERIFY(!pieces.empty());
 
@@ -267,7 +267,7 @@ void RightToLeftTest::everyParagraphReadsRightToLeft()
     if (kind == "win") {
         QCOMPARE(line.size(), 2u);
         QVERIFY(line[0].isName);
-        QCOMPARE(line[1].text, game::texts::winDear);
+        QCOMPARE(line[1].text, game::texts::winDear());
     }
 }
 
@@ -296,7 +296,7 @@ void RightToLeftTest::winLineIsFlushRightWithItsPeriodLeftmost()
         shot = dialog.grab().toImage();
     });
     dialogs.messageBox(nullptr, winText(name), {0, name.size()}, game::Icon::Information,
-                       game::texts::winTitle);
+                       game::texts::winTitle());
     QVERIFY(!shot.isNull());
 
     // What the player sees, in the dialog's own pixels.
@@ -331,14 +331,14 @@ void RightToLeftTest::winLineIsFlushRightWithItsPeriodLeftmost()
 void RightToLeftTest::otherParagraphsWrapButAreDrawnInFull()
 {
     const QString long1 = QString(40, u'س') + QStringLiteral(" ") + QString(60, u'ش');
-    const QString text = QStringLiteral("Ali") + game::texts::winDear + crlf + long1 + crlf +
-                         game::texts::winCongratulations;
+    const QString text = QStringLiteral("Ali") + game::texts::winDear() + crlf + long1 + crlf +
+                         game::texts::winCongratulations();
     const Paragraphs p(text, {0, 3}, QFont(), 150, false);
     QString second;
     int lines = 0;
     for (const auto &piece : p.pieces()) {
-        if (piece.text != QStringLiteral("Ali") && piece.text != game::texts::winDear &&
-            piece.text != game::texts::winCongratulations) {
+        if (piece.text != QStringLiteral("Ali") && piece.text != game::texts::winDear() &&
+            piece.text != game::texts::winCongratulations()) {
             second += piece.text;
             ++lines;
             QVERIFY(piece.rect.width() <= 150.01);
@@ -408,7 +408,7 @@ void RightToLeftTest::winMessageFitsItsScreen()
     // Five paragraphs, the name's on one line; the others wrap only on a narrow screen.
     QVERIFY2(labelSize.height() <= 9 * lineHeight, qPrintable(QString::number(labelSize.height())));
     const QString text = dialogs.messages[0].text;
-    QVERIFY(text.startsWith(name + game::texts::winDear));
+    QVERIFY(text.startsWith(name + game::texts::winDear()));
     QCOMPARE(labelText, withLineFeeds(text));
 
     QString shownName, rest;
@@ -456,7 +456,7 @@ void RightToLeftTest::label1IsOneLineWithinItsRoom()
     f.form->timer()->stop();
 
     QLabel *label = f.form->label(game::Label::Label1);
-    const QString caption = game::texts::playerName + name;
+    const QString caption = game::texts::playerName() + name;
     // The text, and what a screen reader hears, stay whole; a shortened name's caption is
     // whole in the tooltip too, and only then, or a screen reader would hear it twice (Qt
     // gives the tooltip as the description).
@@ -475,7 +475,7 @@ void RightToLeftTest::label1IsOneLineWithinItsRoom()
     QCOMPARE(label->height(), std::max(29, int(std::ceil(drawn.size().height()))));
     const auto pieces = drawn.pieces();
     QCOMPARE(pieces.size(), 2u);
-    QCOMPARE(pieces[0].text, game::texts::playerName);
+    QCOMPARE(pieces[0].text, game::texts::playerName());
     QCOMPARE(pieces[0].direction, Qt::RightToLeft);
     QVERIFY(pieces[1].isName);
     QVERIFY(pieces[1].rect.right() <= pieces[0].rect.left() + 0.01);
@@ -517,7 +517,7 @@ void RightToLeftTest::theWindowTellsWhereTheNameIs()
     for (int i = 0; i <= 10; ++i)
         late.form->game().countdownStep();
     QCOMPARE(late.dialogs.messages.size(), 1u);
-    QCOMPARE(late.dialogs.messages[0].text, game::texts::timeUp);
+    QCOMPARE(late.dialogs.messages[0].text, game::texts::timeUp());
     QCOMPARE(late.dialogs.messages[0].name, Span{});
 }
 
@@ -534,26 +534,26 @@ void RightToLeftTest::buttonsArePersianWithoutQtsTranslation()
             seen << b->text();
     };
     whenShown(buttonsOf);
-    dialogs.messageBox(nullptr, game::texts::timeUp, {}, game::Icon::Exclamation,
-                       game::texts::title);
-    QCOMPARE(seen, QStringList{game::added::okButton});
-    QCOMPARE(game::added::okButton, QStringLiteral("تأیید"));
+    dialogs.messageBox(nullptr, game::texts::timeUp(), {}, game::Icon::Exclamation,
+                       game::texts::title());
+    QCOMPARE(seen, QStringList{game::added::okButton()});
+    QCOMPARE(game::added::okButton(), QStringLiteral("تأیید"));
 
     seen.clear();
     whenShown(buttonsOf);
-    dialogs.errorBox(nullptr, QStringLiteral("خطا"), game::texts::title);
-    QCOMPARE(seen, QStringList{game::added::okButton});
+    dialogs.errorBox(nullptr, QStringLiteral("خطا"), game::texts::title());
+    QCOMPARE(seen, QStringList{game::added::okButton()});
 
     seen.clear();
     QString answer;
     whenShown(buttonsOf);
-    answer = dialogs.inputBox(nullptr, game::texts::namePrompt, game::texts::title,
+    answer = dialogs.inputBox(nullptr, game::texts::namePrompt(), game::texts::title(),
                               QStringLiteral("Ali"));
     seen.sort();
-    QStringList expected{game::added::okButton, game::added::cancelButton};
+    QStringList expected{game::added::okButton(), game::added::cancelButton()};
     expected.sort();
     QCOMPARE(seen, expected);
-    QCOMPARE(game::added::cancelButton, QStringLiteral("انصراف"));
+    QCOMPARE(game::added::cancelButton(), QStringLiteral("انصراف"));
     QCOMPARE(answer, QStringLiteral("Ali"));
 }
 
