@@ -10,7 +10,8 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 endif()
 
 # Every file and archive member gets the time of the last commit, so that two builds of one
-# commit give the same bytes. A SOURCE_DATE_EPOCH already set (dpkg-buildpackage sets one) wins.
+# commit give the same bytes; without the tree's history (a release tarball) the time of the
+# latest changelog entry, as dpkg-buildpackage takes it. A SOURCE_DATE_EPOCH already set wins.
 # Only the tree's own history counts: a release tarball unpacked inside some other repository
 # must not take that repository's time.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -29,4 +30,17 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
       set(ENV{SOURCE_DATE_EPOCH} "${varnok_epoch}")
     endif()
   endif()
+endif()
+# The release tarball keeps its files' own times: a changelog entry written ahead of the clock
+# would give files from the future, which make every build in the unpacked tree rerun CMake.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND CPACK_GENERATOR STREQUAL "DEB")
+  execute_process(COMMAND dpkg-parsechangelog -l "${CPACK_VARNOK_SOURCE_DIR}/packaging/changelog"
+                          -S Timestamp
+                  OUTPUT_VARIABLE varnok_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE varnok_status ERROR_QUIET)
+  if(NOT varnok_status EQUAL 0 OR NOT varnok_epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "No time for the archive: no git history, and dpkg-parsechangelog (dpkg-dev) "
+                        "could not read packaging/changelog")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} "${varnok_epoch}")
 endif()

@@ -62,10 +62,12 @@ changelog_day=$(date -u -d "$changelog_date" +%F) || fail "changelog date '$chan
 release=$(grep -o '<release [^>]*>' "$metainfo" | head -n 1)
 [ "$release" = "<release version=\"$version\" date=\"$changelog_day\">" ] \
   || fail "metainfo's latest release is '$release', not $version of $changelog_day as in the changelog"
-man_title=$(grep '^\.TH ' "$pkg/varnok.6")
-[ "$man_title" = ".TH VARNOK 6 $changelog_day \"Varnok $version\" \"Games\"" ] \
-  || fail "man page title '$man_title' does not name version $version of $changelog_day"
-ok "version $version of $changelog_day: changelog, metainfo release and man page agree"
+for page in varnok.6 fa/varnok.6; do
+  man_title=$(grep '^\.TH ' "$pkg/$page")
+  [ "$man_title" = ".TH VARNOK 6 $changelog_day \"Varnok $version\" \"Games\"" ] \
+    || fail "man page $page title '$man_title' does not name version $version of $changelog_day"
+done
+ok "version $version of $changelog_day: changelog, metainfo release and both man pages agree"
 
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate $desktop: $out"
 [ -z "$out" ] || fail "desktop-file-validate $desktop warns: $out"
@@ -139,31 +141,55 @@ for size in "${sizes[@]}"; do
 done
 ok "installed icons: scalable SVG and PNGs ${sizes[*]}, each its labelled size"
 
+# A page as man shows it in LOCALE, as plain text: without the overstrikes of bold and
+# underline, or the escape sequences that a newer man prints for them instead.
+man_text() {
+  env -u LANGUAGE -u LANG LC_ALL=$1 MANWIDTH=200 man -l "$2" 2>/dev/null \
+    | sed 's/.\x08//g; s/\x1b\[[0-9;]*m//g'
+}
+# Warnings of troff and of man's own checks (lintian runs the same) when man formats a page.
+man_warnings() {
+  env -u LANGUAGE -u LANG LC_ALL=$1 MANWIDTH=80 man --warnings -l "$2" 2>&1 >/dev/null \
+    || echo "(man failed)"
+}
 man_page=$usr/share/man/man6/varnok.6.gz
-[ -f "$man_page" ] || fail "installed tree has no share/man/man6/varnok.6.gz"
-gzip -dc "$man_page" | grep -q '^\.TH VARNOK 6 ' || fail "varnok.6.gz is not a section 6 page of varnok"
-out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" 2>&1 >/dev/null) \
-  || fail "man page does not format: $out"
-[ -z "$out" ] || fail "man page formats with warnings: $out"
-text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l -Tutf8 "$man_page" 2>/dev/null | sed 's/.\x08//g')
-for words in '-h, --help' '-v, --version' '-platform name' '/usr/games/varnok' 'EXIT STATUS'; do
-  grep -qF -- "$words" <<<"$text" || fail "man page does not say '$words'"
+fa_page=$usr/share/man/fa/man6/varnok.6.gz
+for page in "$man_page" "$fa_page"; do
+  [ -f "$page" ] || fail "installed tree has no ${page#"$usr/"}"
+  gzip -dc "$page" | grep -q '^\.TH VARNOK 6 ' || fail "${page#"$usr/"} is not a section 6 page of varnok"
 done
-ok "man page installed, formats cleanly, lists --help, --version and Qt's options, and names /usr/games/varnok"
+# The English page in the POSIX locale (plain ASCII) and a UTF-8 one; the Persian page, which
+# man shows in a Persian locale, in UTF-8.
+for check in "C $man_page" "C.UTF-8 $man_page" "C.UTF-8 $fa_page"; do
+  out=$(man_warnings $check)
+  [ -z "$out" ] || fail "man page ${check#* "$usr"/} in the ${check%% *} locale formats with warnings: $out"
+done
+for locale in C C.UTF-8; do
+  text=$(man_text "$locale" "$man_page")
+  for words in '-h, --help' '-v, --version' '-platform name' '/usr/games/varnok' 'EXIT STATUS' \
+               'share/man/fa/man6'; do
+    grep -qF -- "$words" <<<"$text" || fail "man page in the $locale locale does not say '$words'"
+  done
+  ! grep -q '( *)\|: *)' <<<"$text" || fail "man page in the $locale locale has an empty bracket: $(grep '( *)\|: *)' <<<"$text")"
+done
+text=$(man_text C.UTF-8 "$fa_page")
+for words in '--help' '--version' '-platform' '/usr/games/varnok' 'وارنوک'; do
+  grep -qF -- "$words" <<<"$text" || fail "the Persian man page does not say '$words'"
+done
+ok "man pages installed, English and Persian; both format without a warning (the English one in the POSIX locale too), list --help, --version and Qt's options, and name /usr/games/varnok"
 
-# The tarball has no history: the time the first .deb has comes in as Debian's builds bring it,
-# SOURCE_DATE_EPOCH. In a clone that is the last commit's; in an unpacked tarball there is none,
-# and both builds take the changelog's.
-first_build_env=()
+# The time the .deb's members have: SOURCE_DATE_EPOCH when it is set, else the last commit's in
+# a clone, else the latest changelog entry's (packaging/cpack-project.cmake).
+changelog_epoch=$(dpkg-parsechangelog -l "$pkg/changelog" -S Timestamp) \
+  || fail "dpkg-parsechangelog cannot read $pkg/changelog"
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
   epoch=$SOURCE_DATE_EPOCH
 elif [ "$(git -C "$top" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$top" && pwd -P)" ]; then
   epoch=$(git -C "$top" log -1 --format=%ct)
 else
-  epoch=$(date -u -d "$changelog_date" +%s)
-  first_build_env=(SOURCE_DATE_EPOCH=$epoch)
+  epoch=$changelog_epoch
 fi
-env "${first_build_env[@]}" cpack --config "$build/CPackConfig.cmake" -B "$work/package" \
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" \
   >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
 ! grep -q 'CMake Warning' "$work/cpack.log" || fail "cpack warns: $(cat "$work/cpack.log")"
 deb=$work/package/varnok_${version}_${arch}.deb
@@ -178,15 +204,20 @@ field() { dpkg-deb -f "$deb" "$1"; }
 ok "control: Package varnok, Version $version, Architecture $arch, Section games"
 
 # Package names alone, one a line, from a relationship field.
-names() { field "$1" | tr ',|' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//'; }
-depends=$(names Depends)
+names() { tr ',|' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$'; }
+# What Depends brings: each package named and what it provides, as a release may rename a
+# library package and keep the old name as a virtual one (libqt6core6t64 provides libqt6core6).
+depends=$(field Depends | names)
+brought=$(echo "$depends"; for name in $depends; do
+  dpkg-query -W -f='${Provides}\n' "$name" 2>/dev/null | names || true
+done)
 for need in fonts-farsiweb fonts-dejavu-core libqt6core6 libqt6gui6 libqt6widgets6; do
-  grep -qx "$need" <<<"$depends" || fail "Depends lacks $need: $(field Depends)"
+  grep -qx "$need" <<<"$brought" || fail "Depends brings no $need: $(field Depends)"
 done
 for want in qt6-wayland qt6-translations-l10n; do
-  names Recommends | grep -qx "$want" || fail "Recommends lacks $want: $(field Recommends)"
+  field Recommends | names | grep -qx "$want" || fail "Recommends lacks $want: $(field Recommends)"
 done
-ok "Depends names the fonts and the Qt 6 libraries; Recommends qt6-wayland and qt6-translations-l10n"
+ok "Depends brings the fonts and the Qt 6 libraries ($(tr '\n' ' ' <<<"$depends"| sed 's/ $//')); Recommends qt6-wayland and qt6-translations-l10n"
 
 members=$(ar t "$deb" | tr '\n' ' ')
 [ "$members" = "debian-binary control.tar.xz data.tar.xz " ] \
@@ -197,7 +228,7 @@ ok ".deb data is xz-compressed ($members)"
 dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/list"
 for path in ./usr/games/varnok ./usr/share/applications/$id.desktop \
             ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg \
-            ./usr/share/man/man6/varnok.6.gz; do
+            ./usr/share/man/man6/varnok.6.gz ./usr/share/man/fa/man6/varnok.6.gz; do
   grep -qxF "$path" "$work/list" || fail ".deb lacks $path"
 done
 for size in "${sizes[@]}"; do
@@ -207,7 +238,7 @@ done
 stray=$(grep -v '^\./usr/' "$work/list" | grep -vx '\./' || true)
 [ -z "$stray" ] || fail ".deb has files outside /usr: $stray"
 ! grep -q '^\./usr/bin' "$work/list" || fail ".deb has a /usr/bin: the program belongs in /usr/games"
-ok ".deb holds /usr/games/varnok, desktop entry, metainfo, icons and man page, all under /usr"
+ok ".deb holds /usr/games/varnok, desktop entry, metainfo, icons and both man pages, all under /usr"
 
 # Debian's own judge. Errors and warnings fail; so does any hardening tag, overridden or not
 # ("O:"), except the fortify one, whose override the build flags above back.
@@ -242,6 +273,17 @@ for path in CMakeLists.txt README.md check run scripts/setup.sh src/main.cpp pac
 done
 junk=$(grep -E "^varnok-$version/(\.git(/|$)|build[^/]*(/|$))" "$work/tarball.list" || true)
 [ -z "$junk" ] || fail "tarball holds $(head -n 3 <<<"$junk")"
+junk=$(grep -E "(^|/)(__pycache__(/|$)|[^/]*\.py[co]$)" "$work/tarball.list" || true)
+[ -z "$junk" ] || fail "tarball holds bytecode: $(head -n 3 <<<"$junk")"
+# In a clone: the files git tracks, and nothing else.
+if [ "$(git -C "$top" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$top" && pwd -P)" ]; then
+  git -C "$top" ls-files --cached | sed "s|^|varnok-$version/|" | sort >"$work/tracked.list"
+  grep -v '/$' "$work/tarball.list" | sort >"$work/tarball.files"
+  extra=$(comm -13 "$work/tracked.list" "$work/tarball.files")
+  [ -z "$extra" ] || fail "tarball holds files git does not track: $(head -n 5 <<<"$extra")"
+  lacking=$(comm -23 "$work/tracked.list" "$work/tarball.files")
+  [ -z "$lacking" ] || fail "tarball lacks tracked files: $(head -n 5 <<<"$lacking")"
+fi
 ok "release tarball $(basename "$tarball"): the tree under varnok-$version/, without .git or build folders"
 
 mkdir "$work/elsewhere"
@@ -261,3 +303,17 @@ if ! cmp -s "$deb" "$again"; then
   fail "two builds in different folders differ: $(diff -r "$deb.x" "$again.x" 2>&1 | head -n 5)"
 fi
 ok "a second build from the tarball in $second/out gives the same $(basename "$deb"), byte for byte ($((SECONDS - started)) s)"
+
+# Built from the tarball as the README says, with no SOURCE_DATE_EPOCH, the package dates itself
+# from the changelog, and so comes out the same each time.
+for n in 1 2; do
+  env -u SOURCE_DATE_EPOCH cpack --config "$second/out/CPackConfig.cmake" -B "$work/undated$n" \
+    >"$work/cpack-undated.log" 2>&1 || fail "cpack of the tarball's build without SOURCE_DATE_EPOCH: $(cat "$work/cpack-undated.log")"
+done
+undated=$work/undated1/$(basename "$deb")
+cmp -s "$undated" "$work/undated2/$(basename "$deb")" \
+  || fail "two packages of the tarball's build without SOURCE_DATE_EPOCH differ"
+stamp=$(dpkg-deb --fsys-tarfile "$undated" | tar -tv --full-time --utc -f - ./usr/games/varnok | awk '{ print $4 " " $5 }')
+[ "$stamp" = "$(date -u -d "@$changelog_epoch" '+%F %T')" ] \
+  || fail "without git or SOURCE_DATE_EPOCH the program is dated $stamp, not as the changelog's $changelog_date"
+ok "without git or SOURCE_DATE_EPOCH the tarball's package is dated from the changelog ($stamp) and comes out the same twice"

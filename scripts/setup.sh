@@ -10,12 +10,13 @@ packages=(
   g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland
   fonts-farsiweb fonts-dejavu-core
   dpkg-dev file
+  libxkbcommon-dev   # Qt's Gui looks for it at every configure, and says so when it is missing
 )
 # What ./check needs on top.
 test_packages=(
   xvfb xauth xdotool imagemagick   # real windows and screenshots
   weston                           # the Wayland test's compositor
-  clang libclang-rt-14-dev         # the fuzzers
+  clang                            # the fuzzers, with the runtime of its version (below)
   desktop-file-utils appstream man-db lintian   # the packaging checks
   at-spi2-core dbus-bin dbus-daemon python3-pyatspi   # what a screen reader sees
 )
@@ -27,10 +28,31 @@ case "${1:-}" in
   bench) packages+=("${bench_packages[@]}") ;;
 esac
 
+installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
+# libFuzzer and the sanitizer runtimes of clang come in libclang-rt-N-dev, N being the version
+# that Debian's "clang" stands for (clang-14 on Debian 12, clang-19 on 13): the installed one's,
+# or the one apt would install.
+clang_runtime() {
+  local depends
+  if installed clang; then
+    depends=$(dpkg-query -W -f='${Depends}' clang)
+  else
+    depends=$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: //p')
+  fi
+  grep -o 'clang-[0-9][0-9]*' <<<"$depends" | head -n 1 | sed 's/^clang-\(.*\)/libclang-rt-\1-dev/'
+}
+
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
+runtime=
+if [ "${1:-}" = test ]; then
+  runtime=$(clang_runtime)
+  if [ -n "$runtime" ] && ! installed "$runtime"; then
+    missing+=("$runtime")
+  fi
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 # sudo keeps VAR=value arguments, where it would drop an exported DEBIAN_FRONTEND.
@@ -52,6 +74,12 @@ failed() {
 
 printf 'setup: installing %s' "${missing[*]}"
 "${apt[@]}" update >>"$log" 2>&1 || failed "apt-get update"
+# Before the first update apt may not know clang yet.
+if [ "${1:-}" = test ] && [ -z "$runtime" ]; then
+  runtime=$(clang_runtime)
+  [ -n "$runtime" ] || failed "finding the version of clang"
+  missing+=("$runtime")
+fi
 # --print-uris lists only what is not in apt's cache yet: that is what will be downloaded.
 count=$("${apt[@]}" -s install "${missing[@]}" 2>>"$log" | grep -c '^Inst ') \
   || failed "resolving the packages"

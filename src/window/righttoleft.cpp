@@ -325,8 +325,12 @@ RightToLeftText::RightToLeftText(QLabel &label, qreal widest, bool oneLine)
 
 RightToLeftText *RightToLeftText::of(const QLabel &label)
 {
-    return label.findChild<RightToLeftText *>(QStringLiteral("varnok_righttoleft"),
-                                              Qt::FindDirectChildrenOnly);
+    // Not findChild: that needs Q_OBJECT in the class from Qt 6.5 on, and this one has no
+    // signals, slots or properties to need it.
+    for (QObject *child : label.children())
+        if (auto *text = dynamic_cast<RightToLeftText *>(child))
+            return text;
+    return nullptr;
 }
 
 void RightToLeftText::setName(Span name)
