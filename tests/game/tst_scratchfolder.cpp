@@ -1,5 +1,6 @@
 #include "support/faultreports.h"
 #include "support/gamefixture.h"
+#include "support/pathfaults.h"
 
 #include "game/scratchfolder.h"
 
@@ -97,58 +98,6 @@ struct FolderGame
     }
     FakeScreen &screen() { return f.screen; }
     Game *operator->() { return game.get(); }
-};
-
-// Mounts made here stay in this thread: it gets a mount namespace of its own.
-bool privateMounts()
-{
-    static const bool ok = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
-                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return ok;
-}
-
-// A fault put on a folder, taken off again before the temporary folders go.
-struct Fault
-{
-    QByteArray mountPoint;
-    QByteArray immutable;
-
-    ~Fault()
-    {
-        if (!mountPoint.isEmpty())
-            ::umount2(mountPoint.constData(), MNT_DETACH);
-        if (!immutable.isEmpty())
-            setImmutable(immutable, false);
-    }
-    static bool setImmutable(const QByteArray &path, bool on)
-    {
-        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
-    }
-    bool readOnlyMount(const QString &path)
-    {
-        const QByteArray p = QFile::encodeName(path);
-        if (!privateMounts() ||
-            ::mount(p.constData(), p.constData(), nullptr, MS_BIND, nullptr) != 0)
-            return false;
-        mountPoint = p;
-        return ::mount(nullptr, p.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                       nullptr) == 0;
-    }
-    bool immutableFolder(const QString &path)
-    {
-        if (!setImmutable(QFile::encodeName(path), true))
-            return false;
-        immutable = QFile::encodeName(path);
-        return true;
-    }
 };
 
 // A user id no account has, for folders another user owns; 0 when this test cannot chown.
