@@ -177,6 +177,20 @@ refocus() {
   [ -z "$root" ] || xdotool windowfocus --sync "$root" 2>/dev/null || true
   xdotool windowfocus --sync "$output" 2>/dev/null || true
 }
+# True once the prompt SURFACE has the keyboard. Until it has, X's focus is given afresh every
+# two seconds or so, to Weston's window alone and then by way of the root: one refocus that came
+# too early, or a focus change that went astray on a busy machine, does not leave it without.
+focus_tries=0
+has_keyboard() {
+  keyboard_on "$1" && return 0
+  focus_tries=$((focus_tries + 1))
+  if [ $((focus_tries % 40)) -eq 20 ]; then
+    xdotool windowfocus --sync "$output" 2>/dev/null || true
+  elif [ $((focus_tries % 40)) -eq 0 ]; then
+    refocus
+  fi
+  return 1
+}
 # Puts the pointer at X Y of the compositor's output. Weston's X11 backend follows the X pointer
 # by its motions and takes its place only as it enters Weston's window: so it leaves first.
 point_at() {
@@ -198,7 +212,7 @@ answer() {
     sent=$(returns_sent)
     xdotool windowfocus --sync "$output" 2>/dev/null || true
     keyboard_on "$surface" || refocus
-    until_guard keyboard_on "$surface" \
+    until_guard has_keyboard "$surface" \
       || fail "the prompt (surface $surface) never had the keyboard: $(dump | grep -E '\.(enter|leave)\(' | tail -n 3)"
     xdotool key Return
     until_guard reached_or_lost "$sent" "$surface" || fail "Return neither reached the game nor was lost"
