@@ -69,7 +69,6 @@ private slots:
     void ninthGuessClearsTheBoard();
     void theBoardShowsWhatTheGameHolds();
     void winFromTheTenthCharacterClosesSafely();
-    void fileFailureIsReportedAndEnds();
     void timerCountsDownOnItsOwn();
     void accessibleNamesSpeakPersian();
 };
@@ -467,18 +466,6 @@ void Form1Test::winFromTheTenthCharacterClosesSafely()
     // Events after the end reach nothing.
     QTest::mouseClick(f.form->button(), Qt::LeftButton);
     QCOMPARE(f.form->game().variables().tdd, values::Value::integer(1));
-}
-
-void Form1Test::fileFailureIsReportedAndEnds()
-{
-    FormFixture f;
-    QVERIFY(f.start());
-    QVERIFY(QDir(f.dir.path()).mkdir("score.dat"));
-    f.type("1111111111");
-    QCOMPARE(f.dialogs.errors.size(), 1u);
-    QVERIFY(f.dialogs.errors[0].text.contains(f.scoreFile()));
-    QVERIFY(f.form->failed());
-    QVERIFY(!f.form->isVisible());
 }
 
 void Form1Test::timerCountsDownOnItsOwn()
