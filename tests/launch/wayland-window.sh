@@ -177,14 +177,20 @@ refocus() {
   [ -z "$root" ] || xdotool windowfocus --sync "$root" 2>/dev/null || true
   xdotool windowfocus --sync "$output" 2>/dev/null || true
 }
-# True once the prompt SURFACE has the keyboard. Until it has, X's focus is given afresh every
-# two seconds or so, to Weston's window alone and then by way of the root: one refocus that came
-# too early, or a focus change that went astray on a busy machine, does not leave it without.
+# True once the prompt SURFACE, shown as LINE, has the keyboard. Until it has, X's focus is given
+# afresh every two seconds or so, to Weston's window alone and then by way of the root; and
+# every ten seconds the prompt is clicked above its line edit, as a player would, which makes
+# Weston give it the keyboard when a busy machine left it with none.
 focus_tries=0
 has_keyboard() {
   keyboard_on "$1" && return 0
   focus_tries=$((focus_tries + 1))
-  if [ $((focus_tries % 40)) -eq 20 ]; then
+  if [ $((focus_tries % 100)) -eq 60 ]; then
+    local x1 y1 x2 y2
+    read -r _ x1 y1 x2 y2 _ <<<"$2"
+    point_at $(((x1 + x2) / 2)) $((y1 + (y2 - y1) * 35 / 100))
+    xdotool click 1
+  elif [ $((focus_tries % 40)) -eq 20 ]; then
     xdotool windowfocus --sync "$output" 2>/dev/null || true
   elif [ $((focus_tries % 40)) -eq 0 ]; then
     refocus
@@ -212,7 +218,7 @@ answer() {
     sent=$(returns_sent)
     xdotool windowfocus --sync "$output" 2>/dev/null || true
     keyboard_on "$surface" || refocus
-    until_guard has_keyboard "$surface" \
+    until_guard has_keyboard "$surface" "$shown" \
       || fail "the prompt (surface $surface) never had the keyboard: $(dump | grep -E '\.(enter|leave)\(' | tail -n 3)"
     xdotool key Return
     until_guard reached_or_lost "$sent" "$surface" || fail "Return neither reached the game nor was lost"
