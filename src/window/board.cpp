@@ -8,7 +8,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <latch>
+#include <malloc.h>
 #include <memory>
 
 namespace window {
@@ -55,10 +57,16 @@ QRect Board::areaOf(const Print &p)
 {
     const QFontMetricsF &m = metrics();
     const QPointF topLeft = p.at / design::twipsPerPixel;
-    // Generous, for glyphs that reach past their advance.
-    return QRectF(topLeft, QSizeF(m.horizontalAdvance(p.text), m.height()))
-        .toAlignedRect()
-        .adjusted(-int(m.height()), -2, int(m.height()), 2);
+    const QRectF line(topLeft, QSizeF(m.horizontalAdvance(p.text), m.height()));
+    const QRectF roomy = line.adjusted(-m.height(), -2, m.height(), 2);
+    // The glyphs' own outlines, which may reach past the advance, and around them room for
+    // antialiasing and for where a fractional position rounds to. Where the font gives no
+    // outline (a mark alone, a space) or one out of place, the whole line and a line's height
+    // to each side.
+    const QRectF ink = m.tightBoundingRect(p.text).translated(topLeft + QPointF(0, m.ascent()));
+    if (ink.isEmpty() || !roomy.contains(ink))
+        return roomy.toAlignedRect();
+    return ink.toAlignedRect().adjusted(-3, -3, 3, 3);
 }
 
 void Board::paintEntry(QPainter &painter, const Entry &e)
@@ -75,6 +83,7 @@ void Board::print(const QString &text)
     if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry &e) { return e.print == p; }))
         return;
     const QRect area = areaOf(p);
+    keep(area);
     entries_.push_back({std::move(p), area});
     // Drawn over the picture at the next paint.
     surface_.update(area);
@@ -101,33 +110,61 @@ std::vector<Board::Print> Board::prints() const
     return all;
 }
 
+QImage Board::wholePicture(qreal ratio) const
+{
+    QImage picture = backgroundPicture(ratio);
+    // Between and above the renderings, scaled once by area rather than filtered per paint.
+    if (!qFuzzyCompare(picture.devicePixelRatio(), ratio)) {
+        picture = picture.scaled((picture.deviceIndependentSize() * ratio).toSize(),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(ratio);
+    }
+    // The picture covers the window; pixel (x, y) of it is the window's at this scale.
+    if (picture.format() != QImage::Format_RGB32)
+        picture.convertTo(QImage::Format_RGB32);
+    return picture;
+}
+
+void Board::keep(const QRegion &area)
+{
+    const QRegion more = area & surface_.rect();
+    if (more.subtracted(kept_).isEmpty())
+        return;
+    kept_ |= more;
+    parts_.clear();
+    partsRatio_ = 0;
+}
+
+void Board::makeParts(const QImage &picture)
+{
+    parts_.clear();
+    const qreal ratio = picture.devicePixelRatio();
+    // A pixel more around each part, so that a scale between the renderings never samples
+    // past its edge.
+    const int margin = int(std::ceil(ratio));
+    for (const QRect &area : kept_) {
+        const QRect pixels =
+            QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio)
+                .toAlignedRect()
+                .adjusted(-margin, -margin, margin, margin) &
+            picture.rect();
+        parts_.push_back({area, pixels.topLeft(), picture.copy(pixels)});
+    }
+    partsRatio_ = ratio;
+}
+
 void Board::prepare()
 {
     const qreal ratio = surface_.devicePixelRatioF();
-    if (!bare_.isNull() && qFuzzyCompare(bare_.devicePixelRatio(), ratio))
-        return;
-    QImage picture = backgroundPicture(ratio);
-    const QSizeF points = picture.deviceIndependentSize();
-    // Between and above the renderings, scaled once by area rather than filtered per paint.
-    if (!qFuzzyCompare(picture.devicePixelRatio(), ratio)) {
-        picture = picture.scaled((points * ratio).toSize(), Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation);
-        picture.setDevicePixelRatio(ratio);
-    }
-    bare_ = QImage(QSize(design::windowWidth, design::windowHeight) * ratio, QImage::Format_RGB32);
-    bare_.setDevicePixelRatio(ratio);
-    bare_.fill(surface_.palette().color(QPalette::Window));
-    QPainter painter(&bare_);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), points), picture);
+    if (whole_.isNull() || whole_.devicePixelRatio() != ratio)
+        whole_ = wholePicture(ratio);
 }
 
 void Board::warmUp()
 {
-    prepare();
     const QFontMetricsF &m = metrics();
     // The glyph cache is kept per scale: drawn at the surface's, the first turn finds it full.
-    const qreal ratio = bare_.devicePixelRatio();
+    const qreal ratio = surface_.devicePixelRatioF();
     const QString digits = QStringLiteral("0123456789");
     QImage scratch((QSizeF(m.horizontalAdvance(digits), m.height()) * ratio).toSize(),
                    QImage::Format_RGB32);
@@ -148,6 +185,12 @@ void Board::warmUp()
     auto all = std::make_shared<std::latch>(segments);
     for (int i = 0; i < segments; ++i)
         pool->start([all] { all->arrive_and_wait(); });
+
+#ifdef __GLIBC__
+    // The first paint decoded the picture: what the decoder and the first layouts freed is
+    // scattered in the heap, where the allocator would keep it resident.
+    malloc_trim(0);
+#endif
 }
 
 void Board::paintEntries(QPainter &painter, const QRect &area)
@@ -164,20 +207,35 @@ void Board::paintEntries(QPainter &painter, const QRect &area)
 
 QImage Board::image()
 {
-    prepare();
-    QImage image = bare_.copy();
+    const qreal ratio = surface_.devicePixelRatioF();
+    QImage image = wholePicture(ratio).copy(
+        QRect(QPoint(0, 0), QSize(design::windowWidth, design::windowHeight) * ratio));
+    image.setDevicePixelRatio(ratio);
     QPainter painter(&image);
     paintEntries(painter, surface_.rect());
     return image;
 }
 
-void Board::paint(QPainter &painter, const QRect &area)
+void Board::paint(QPainter &painter, const QRegion &area)
 {
-    prepare();
-    const qreal ratio = bare_.devicePixelRatio();
-    painter.drawImage(area, bare_,
-                      QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
-    paintEntries(painter, area);
+    const qreal ratio = surface_.devicePixelRatioF();
+    if (partsRatio_ == ratio && area.subtracted(kept_).isEmpty()) {
+        for (const Part &part : parts_) {
+            for (const QRect &r : area & part.area)
+                painter.drawImage(r, part.pixels,
+                                  QRectF(QPointF(r.topLeft()) * ratio - QPointF(part.origin),
+                                         QSizeF(r.size()) * ratio));
+        }
+    } else {
+        prepare();
+        for (const QRect &r : area)
+            painter.drawImage(
+                r, whole_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+        makeParts(whole_);
+        // Held no longer than this paint: the backing store keeps what it drew.
+        whole_ = QImage();
+    }
+    paintEntries(painter, area.boundingRect());
 }
 
 } // namespace window

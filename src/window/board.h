@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QRect>
+#include <QRegion>
 
 #include <optional>
 #include <vector>
@@ -35,8 +36,12 @@ QColor colourOf(game::Colour colour, const QPalette &palette);
 QImage backgroundPicture(qreal ratio);
 
 // The drawing surface the guess turns print on: the background picture with the prints since
-// the last Cls, over the whole of its window. It holds one image, the bare picture; the prints
-// are drawn over it as it is painted, so memory does not double at any scale.
+// the last Cls, over the whole of its window. The prints are drawn over the picture as it is
+// painted. The window's backing store keeps its pixels between paints, and only a few areas
+// are repainted while the game runs (those it is told to keep, and the prints'): the board
+// holds the bare picture decoded there only. A paint that asks for any other area (the first,
+// one after a change of scale) decodes the whole picture, makes the kept parts from it and
+// lets it go.
 //
 // - The picture is drawn at the surface's device pixel ratio from the rendering made for it
 //   (backgroundPicture), pixel for pixel at 1x and 2x and smoothly scaled between and above.
@@ -76,8 +81,15 @@ public:
     // The picture and every print, at the surface's device pixel ratio: what paint() shows.
     QImage image();
     // Draws the board under `area`, in the surface's pixels.
-    void paint(QPainter &painter, const QRect &area);
-    // Makes the picture for the surface's scale, if it is not made yet.
+    void paint(QPainter &painter, const QRegion &area);
+    // Where the surface will be repainted, in its pixels: the board holds the picture there
+    // (with what it holds already and the prints' areas) from the next paint on.
+    void keep(const QRegion &area);
+    const QRegion &kept() const { return kept_; }
+    // What a print may cover, in the surface's pixels: what a paint of it and Cls repaint.
+    QRect areaOf(const Print &p);
+    // Decodes the whole picture for the surface's scale, for the next paint, unless what the
+    // board holds serves any paint.
     void prepare();
     // Does once what the first turn would otherwise pay for: the font's metrics and its glyphs,
     // drawn where nobody sees them, and the threads Qt's raster engine draws the picture with.
@@ -90,13 +102,25 @@ private:
         QRect area; // what the text may cover, in the surface's pixels
     };
 
+    struct Part
+    {
+        QRect area;    // in the surface's pixels
+        QPoint origin; // of `pixels`, in the picture's
+        QImage pixels;
+    };
+
     void paintEntries(QPainter &painter, const QRect &area);
     void paintEntry(QPainter &painter, const Entry &e);
-    QRect areaOf(const Print &p);
     const QFontMetricsF &metrics();
+    QImage wholePicture(qreal ratio) const;
+    void makeParts(const QImage &picture);
 
     QWidget &surface_;
-    QImage bare_; // the picture alone, at the surface's scale
+    QRegion kept_;
+    // The picture under kept_, at partsRatio_; none when kept_ grew since they were made.
+    std::vector<Part> parts_;
+    qreal partsRatio_ = 0;
+    QImage whole_; // the whole picture, only from prepare() to the next paint
     QFont font_;
     std::optional<QFontMetricsF> metrics_;
     std::vector<Entry> entries_;

@@ -141,6 +141,7 @@ bool Form1::start()
     // After the prompts, so that nothing delays the first one.
     for (int i = 0; i < int(labels_.size()); ++i)
         placeLabel(i);
+    keepRepaintedAreas();
     setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.varnok.Varnok"),
                                    QIcon(QStringLiteral(":/varnok/io.github.varnok.Varnok.png"))));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -149,6 +150,32 @@ bool Form1::start()
     activateWindow();
     boxes_[0]->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void Form1::keepRepaintedAreas()
+{
+    // What is repainted while the game runs, over the picture: the controls, whose frames and
+    // captions are not opaque, the captions that change as wide as they may grow, and the
+    // board's cells with a digit in them (another character's print is kept when printed).
+    QRegion area;
+    for (const QLineEdit *box : boxes_)
+        area |= box->geometry();
+    area |= command1_->geometry();
+    for (const LineControl *line : lines_)
+        if (!line->isHidden())
+            area |= line->geometry();
+    // Label1, the player's name, is set once, before the first paint.
+    for (const game::Label which : {game::Label::Label2, game::Label::Label3}) {
+        const QRect shown = label(which)->geometry();
+        area |= QRect(QPoint(pixels(design::captionsLeftmost), shown.top()), shown.bottomRight());
+    }
+    const game::BoardGeometry &g = game_->board().geometry;
+    for (int row = 1; row <= game::boardRows; ++row)
+        for (int box = 0; box < game::boxCount; ++box)
+            for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+                area |= board_.areaOf({{g.printLeft(box), g.rowTop(row)}, game::highlight,
+                                       QString(QChar(digit))});
+    board_.keep(area);
 }
 
 void Form1::requestClose()
@@ -257,7 +284,7 @@ void Form1::cls()
 void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    board_.paint(painter, event->rect());
+    board_.paint(painter, event->region());
     if (!warmedUp_) {
         warmedUp_ = true;
         // Once the first pixels are out, while the player reads and types: what the first turn

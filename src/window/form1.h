@@ -79,6 +79,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keepRepaintedAreas();
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
