@@ -1,7 +1,10 @@
+#include "support/boardprobe.h"
 #include "support/formfixture.h"
 
 #include "window/board.h"
 
+#include <QPainter>
+#include <QBackingStore>
 #include <QTest>
 
 #include <cmath>
@@ -13,7 +16,35 @@ class BackgroundTest : public QObject
 private slots:
     void backgroundIsTheRenderingForTheScale();
     void twiceTheRenderingIsTheSamePicture();
+    void everyPaintShowsThePictureAndThePrints_data();
+    void everyPaintShowsThePictureAndThePrints();
+    void theWindowShowsWhatTheBoardHoldsAfterEachTurn();
 };
+
+namespace {
+
+// What the board paints under `area` (in window pixels), as the window's paint asks for it.
+QImage paintedBy(window::Board &board, const QRect &area, qreal ratio)
+{
+    QImage out((QSizeF(area.size()) * ratio).toSize(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::magenta);
+    QPainter painter(&out);
+    painter.translate(-area.topLeft());
+    painter.setClipRect(area);
+    board.paint(painter, QRegion(area));
+    return out;
+}
+
+// `r` shrunk to even window pixels, which are whole device pixels at 1.5 as well.
+QRect evenInside(const QRect &r)
+{
+    const int left = (r.left() + 1) & ~1, top = (r.top() + 1) & ~1;
+    const int right = (r.right() + 1) & ~1, bottom = (r.bottom() + 1) & ~1;
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+} // namespace
 
 void BackgroundTest::backgroundIsTheRenderingForTheScale()
 {
@@ -67,6 +98,97 @@ void BackgroundTest::twiceTheRenderingIsTheSamePicture()
         }
     difference /= 3.0 * one.width() * one.height();
     QVERIFY2(difference < 2.0, qPrintable(QString::number(difference)));
+}
+
+void BackgroundTest::everyPaintShowsThePictureAndThePrints_data()
+{
+    QTest::addColumn<QStringList>("guesses");
+    QTest::newRow("before the first guess") << QStringList{};
+    QTest::newRow("two rows") << QStringList{"1200000000", "8888888888"};
+    // A letter is wider than any digit: its print lands where the board held no picture.
+    QTest::newRow("a letter and a mark") << QStringList{QString::fromUtf16(u"\u06A9W00000000")};
+    // The ninth guess clears the board down to its own row.
+    QTest::newRow("cleared by the ninth")
+        << QStringList{"1111111111", "2222222222", "3333333333", "4444444444", "5555555555",
+                       "6666666666", "7777777777", "8888888888", "0000000000"};
+}
+
+void BackgroundTest::everyPaintShowsThePictureAndThePrints()
+{
+    QFETCH(QStringList, guesses);
+    FormFixture f(QStringLiteral("1234567801"));
+    QVERIFY(f.start());
+    for (const QString &guess : guesses)
+        f.type(guess);
+    window::Board &board = f.form->board();
+    const qreal ratio = f.form->devicePixelRatioF();
+    // The picture and the prints as a whole; that this is the picture itself, to the pixel, is
+    // what backgroundIsTheRenderingForTheScale shows.
+    const QImage whole = board.image();
+    const auto expected = [&](const QRect &area) {
+        return whole.copy(QRect(QPoint(area.topLeft() * ratio), QSize(area.size() * ratio)));
+    };
+    const auto check = [&](const QRect &area) {
+        const QImage painted = paintedBy(board, area, ratio);
+        QVERIFY2(painted.convertToFormat(QImage::Format_RGB32) ==
+                     expected(area).convertToFormat(QImage::Format_RGB32),
+                 qPrintable(QStringLiteral("(%1, %2) %3 x %4")
+                                .arg(area.x())
+                                .arg(area.y())
+                                .arg(area.width())
+                                .arg(area.height())));
+    };
+
+    // The window holds much less than the whole picture decoded, and every print in it.
+    const QRect window(0, 0, 664, 486);
+    const auto holds = [&](const QRect &area) {
+        return QRegion(area).subtracted(board.kept()).isEmpty();
+    };
+    QVERIFY(!holds(window));
+    for (const window::Board::Print &p : board.prints())
+        QVERIFY(holds(board.areaOf(p)));
+
+    // Areas it does not hold, the whole window first; then every part it holds, which the
+    // controls, the captions and the cells repaint, and an area across both.
+    check(window);
+    check(QRect(0, 440, 664, 46)); // the frame below the board
+    for (const QRect &kept : board.kept())
+        if (const QRect inside = evenInside(kept); !inside.isEmpty())
+            check(inside);
+    check(QRect(100, 160, 300, 100));
+    for (const QRect &kept : board.kept())
+        if (const QRect inside = evenInside(kept); !inside.isEmpty())
+            check(inside);
+}
+
+void BackgroundTest::theWindowShowsWhatTheBoardHoldsAfterEachTurn()
+{
+    // What the window's backing store holds after each turn's repaint, which draws only the
+    // areas that changed: no print missing, none left behind by Cls, the picture exact.
+    FormFixture f(QStringLiteral("1234567801"));
+    QVERIFY(f.start());
+    const QStringList guesses = {"1200000000", QString::fromUtf16(u"\u06A9W0000000\u064B"),
+                                 "3333333333", "4444444444", "5555555555", "6666666666",
+                                 "7777777777", "8888888888", "1234567800", "0000000001"};
+    const qreal ratio = f.form->devicePixelRatioF();
+    const QRect top = boardCell(*f.form, 1, 0), bottom = boardCell(*f.form, 8, 9);
+    // The rows, where no control stands, and the frame below them.
+    const QRect rows(QPoint(0, top.top()), QPoint(663, 485));
+    const QRect device(QPoint(rows.topLeft() * ratio), QSize(rows.size() * ratio));
+    QVERIFY(rows.contains(bottom));
+    for (const QString &guess : guesses) {
+        f.type(guess);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        // The offscreen platform's backing store is an image.
+        const auto *store = dynamic_cast<QImage *>(f.form->backingStore()->paintDevice());
+        QVERIFY(store);
+        const QImage shown = store->convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), f.form->size() * ratio);
+        QVERIFY2(shown.copy(device) ==
+                     f.form->board().image().copy(device).convertToFormat(QImage::Format_RGB32),
+                 qPrintable(guess));
+    }
 }
 
 QTEST_MAIN(BackgroundTest)
