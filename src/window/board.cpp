@@ -57,16 +57,22 @@ QRect Board::areaOf(const Print &p)
 {
     const QFontMetricsF &m = metrics();
     const QPointF topLeft = p.at / design::twipsPerPixel;
-    const QRectF line(topLeft, QSizeF(m.horizontalAdvance(p.text), m.height()));
-    const QRectF roomy = line.adjusted(-m.height(), -2, m.height(), 2);
-    // The glyphs' own outlines, which may reach past the advance, and around them room for
-    // antialiasing and for where a fractional position rounds to. Where the font gives no
-    // outline (a mark alone, a space) or one out of place, the whole line and a line's height
-    // to each side.
-    const QRectF ink = m.tightBoundingRect(p.text).translated(topLeft + QPointF(0, m.ascent()));
-    if (ink.isEmpty() || !roomy.contains(ink))
-        return roomy.toAlignedRect();
-    return ink.toAlignedRect().adjusted(-3, -3, 3, 3);
+    auto known = std::find_if(shapes_.begin(), shapes_.end(),
+                              [&](const Shape &s) { return s.text == p.text; });
+    if (known == shapes_.end()) {
+        // Measured once for each text: the game prints the same few again and again.
+        const QRectF line(QPointF(0, 0), QSizeF(m.horizontalAdvance(p.text), m.height()));
+        const QRectF roomy = line.adjusted(-m.height(), -2, m.height(), 2);
+        // The glyphs' own outlines, which may reach past the advance, and around them room
+        // for antialiasing and for where a fractional position rounds to. Where the font gives
+        // no outline (a mark alone, a space) or one out of place, the whole line and a line's
+        // height to each side.
+        const QRectF ink = m.tightBoundingRect(p.text).translated(0, m.ascent());
+        const bool outlined = !ink.isEmpty() && roomy.contains(ink);
+        known = shapes_.insert(shapes_.end(), {p.text, outlined ? ink : roomy, outlined});
+    }
+    const QRect area = known->bounds.translated(topLeft).toAlignedRect();
+    return known->outlined ? area.adjusted(-3, -3, 3, 3) : area;
 }
 
 void Board::paintEntry(QPainter &painter, const Entry &e)
@@ -92,11 +98,13 @@ void Board::print(const QString &text)
 void Board::cls()
 {
     if (!entries_.empty()) {
-        // Only where something was printed needs the bare picture again.
+        // Only where something was printed needs the bare picture again: those areas, not
+        // the box around them, which holds more than the board keeps decoded.
         QRect dirty;
         for (const Entry &e : entries_)
             dirty |= e.area;
-        surface_.update(dirty & surface_.rect());
+        // Each print's area is kept.
+        surface_.update(kept_ & dirty & surface_.rect());
     }
     entries_.clear();
 }
@@ -127,6 +135,11 @@ QImage Board::wholePicture(qreal ratio) const
 
 void Board::keep(const QRegion &area)
 {
+    // Most often inside one of the parts held already.
+    if (area.rectCount() == 1 &&
+        std::any_of(kept_.begin(), kept_.end(),
+                    [&](const QRect &k) { return k.contains(area.boundingRect()); }))
+        return;
     const QRegion more = area & surface_.rect();
     if (more.subtracted(kept_).isEmpty())
         return;
@@ -156,8 +169,10 @@ void Board::makeParts(const QImage &picture)
 void Board::prepare()
 {
     const qreal ratio = surface_.devicePixelRatioF();
-    if (whole_.isNull() || whole_.devicePixelRatio() != ratio)
+    if (whole_.isNull() || whole_.devicePixelRatio() != ratio) {
         whole_ = wholePicture(ratio);
+        ++decodes_;
+    }
 }
 
 void Board::warmUp()
@@ -220,7 +235,10 @@ void Board::paint(QPainter &painter, const QRegion &area)
 {
     const qreal ratio = surface_.devicePixelRatioF();
     if (partsRatio_ == ratio && area.subtracted(kept_).isEmpty()) {
+        const QRect bounds = area.boundingRect();
         for (const Part &part : parts_) {
+            if (!part.area.intersects(bounds))
+                continue;
             for (const QRect &r : area & part.area)
                 painter.drawImage(r, part.pixels,
                                   QRectF(QPointF(r.topLeft()) * ratio - QPointF(part.origin),

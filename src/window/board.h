@@ -88,9 +88,10 @@ public:
     const QRegion &kept() const { return kept_; }
     // What a print may cover, in the surface's pixels: what a paint of it and Cls repaint.
     QRect areaOf(const Print &p);
-    // Decodes the whole picture for the surface's scale, for the next paint, unless what the
-    // board holds serves any paint.
+    // Decodes the whole picture for the surface's scale, for the next paint.
     void prepare();
+    // How often the whole picture was decoded for a paint.
+    int decodes() const { return decodes_; }
     // Does once what the first turn would otherwise pay for: the font's metrics and its glyphs,
     // drawn where nobody sees them, and the threads Qt's raster engine draws the picture with.
     void warmUp();
@@ -102,6 +103,12 @@ private:
         QRect area; // what the text may cover, in the surface's pixels
     };
 
+    struct Shape
+    {
+        QString text;
+        QRectF bounds; // from the print's top-left corner, margins not added
+        bool outlined;
+    };
     struct Part
     {
         QRect area;    // in the surface's pixels
@@ -121,9 +128,11 @@ private:
     std::vector<Part> parts_;
     qreal partsRatio_ = 0;
     QImage whole_; // the whole picture, only from prepare() to the next paint
+    int decodes_ = 0;
     QFont font_;
     std::optional<QFontMetricsF> metrics_;
     std::vector<Entry> entries_;
+    std::vector<Shape> shapes_;
     game::Colour foreColour_ = game::highlight;
     double currentX_ = 0;
     double currentY_ = 0;

@@ -167,9 +167,13 @@ void BackgroundTest::theWindowShowsWhatTheBoardHoldsAfterEachTurn()
     // areas that changed: no print missing, none left behind by Cls, the picture exact.
     FormFixture f(QStringLiteral("1234567801"));
     QVERIFY(f.start());
-    const QStringList guesses = {"1200000000", QString::fromUtf16(u"\u06A9W0000000\u064B"),
-                                 "3333333333", "4444444444", "5555555555", "6666666666",
-                                 "7777777777", "8888888888", "1234567800", "0000000001"};
+    // Digits, the ninth clearing the board, and then a letter, wider than any digit, and a
+    // mark alone, which has no outline of its own.
+    const QStringList guesses = {"1200000000", "2222222222", "3333333333",
+                                 "4444444444", "5555555555", "6666666666",
+                                 "7777777777", "8888888888", "1234567800",
+                                 QString::fromUtf16(u"\u06A9W0000000\u064B")};
+    const int decodes = f.form->board().decodes();
     const qreal ratio = f.form->devicePixelRatioF();
     const QRect top = boardCell(*f.form, 1, 0), bottom = boardCell(*f.form, 8, 9);
     // The rows, where no control stands, and the frame below them.
@@ -188,7 +192,18 @@ void BackgroundTest::theWindowShowsWhatTheBoardHoldsAfterEachTurn()
         QVERIFY2(shown.copy(device) ==
                      f.form->board().image().copy(device).convertToFormat(QImage::Format_RGB32),
                  qPrintable(guess));
+        // A turn of digits repaints only what the board holds decoded, Cls included.
+        if (guess.front().isDigit())
+            QCOMPARE(f.form->board().decodes(), decodes);
     }
+    // The letter's and the mark's areas were not held: decoded once more, and held since.
+    QVERIFY(f.form->board().decodes() > decodes);
+    const int after = f.form->board().decodes();
+    for (const window::Board::Print &p : f.form->board().prints())
+        f.form->update(f.form->board().areaOf(p));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.form->board().decodes(), after);
 }
 
 QTEST_MAIN(BackgroundTest)
