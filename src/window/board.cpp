@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <latch>
-#include <malloc.h>
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace window {
 
