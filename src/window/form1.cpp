@@ -171,10 +171,13 @@ void Form1::keepRepaintedAreas()
     }
     const game::BoardGeometry &g = game_->board().geometry;
     for (int row = 1; row <= game::boardRows; ++row)
-        for (int box = 0; box < game::boxCount; ++box)
+        for (int box = 0; box < game::boxCount; ++box) {
+            QRect cell;
             for (char16_t digit = u'0'; digit <= u'9'; ++digit)
-                area |= board_.areaOf({{g.printLeft(box), g.rowTop(row)}, game::highlight,
+                cell |= board_.areaOf({{g.printLeft(box), g.rowTop(row)}, game::highlight,
                                        QString(QChar(digit))});
+            area |= cell;
+        }
     board_.keep(area);
 }
 
