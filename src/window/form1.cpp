@@ -9,6 +9,7 @@
 #include "window/righttoleft.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
@@ -248,10 +249,46 @@ void Form1::setCurrentY(double y)
 void Form1::print(const QString &text)
 {
     board_.print(text);
+    boardChanged();
 }
 void Form1::cls()
 {
     board_.cls();
+    boardChanged();
+}
+
+void Form1::boardChanged()
+{
+    // Once the turn's handler has returned, before the repaint of everything the turn changed.
+    if (!boardPosted_) {
+        boardPosted_ = true;
+        QMetaObject::invokeMethod(this, &Form1::showBoard, Qt::QueuedConnection);
+    }
+}
+
+void Form1::showBoard()
+{
+    boardPosted_ = false;
+    // The new row is what the player waits for: its pixels go out first, on their own, and the
+    // repaint that follows draws them again, the same, with the boxes and the count.
+    QRegion area = board_.takeChanged() & rect();
+    for (QObject *child : children()) {
+        const auto *control = qobject_cast<QWidget *>(child);
+        if (control && !control->isWindow() && control->isVisible())
+            area -= control->geometry();
+    }
+    QBackingStore *store = backingStore();
+    QWindow *window = windowHandle();
+    if (area.isEmpty() || !store || !window || !window->isExposed() || store->size() != size())
+        return;
+    store->beginPaint(area);
+    if (QPaintDevice *device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.setClipRegion(area);
+        board_.paint(painter, area.boundingRect());
+    }
+    store->endPaint();
+    store->flush(area, window);
 }
 
 void Form1::paintEvent(QPaintEvent *event)

@@ -87,6 +87,8 @@ protected:
 
 private:
     void placeLabel(int index);
+    void boardChanged();
+    void showBoard();
 
     Dialogs &dialogs_;
     std::unique_ptr<game::Game> game_;
@@ -106,6 +108,7 @@ private:
     double yy1_ = 0;
     bool closed_ = false;
     bool warmedUp_ = false;
+    bool boardPosted_ = false;
     bool failed_ = false;
 };
 
