@@ -134,15 +134,19 @@ void Board::warmUp()
 {
     prepare();
     const QFontMetricsF &m = metrics();
-    // The glyph cache is kept per scale: drawn at the surface's, the first turn finds it full.
+    // The glyph cache is kept per scale and per position within a pixel: each digit drawn at
+    // the surface's scale and at eighths of a pixel, the first turn finds it full wherever its
+    // prints stand.
     const qreal ratio = bare_.devicePixelRatio();
-    const QString digits = QStringLiteral("0123456789");
-    QImage scratch((QSizeF(m.horizontalAdvance(digits), m.height()) * ratio).toSize(),
-                   QImage::Format_RGB32);
+    constexpr int steps = 8;
+    QImage scratch((QSizeF(m.maxWidth() * 2, m.height()) * ratio).toSize(), QImage::Format_RGB32);
     scratch.setDevicePixelRatio(ratio);
     QPainter painter(&scratch);
     painter.setFont(font_);
-    painter.drawText(QPointF(0, m.ascent()), digits);
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        for (int step = 0; step < steps; ++step)
+            painter.drawText(QPointF(step / (steps * ratio), m.ascent()), QString(QChar(digit)));
+    }
     painter.end();
 
     // Qt's raster engine splits drawing of 96 lines and more over its thread pool, in segments
