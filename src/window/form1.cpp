@@ -45,7 +45,8 @@ QRect pxRect(const design::Rect &r)
 
 Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::FolderPath &folder,
              values::Locale locale, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs), board_(*this)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs), board_(*this),
+      onX_(QGuiApplication::platformName() == QLatin1String("xcb"))
 {
     // First, although it drives the controls made below: it claims its scratch folder while
     // they are built, and it touches none of them before start().
@@ -260,7 +261,10 @@ void Form1::cls()
 void Form1::boardChanged()
 {
     // Once the turn's handler has returned, before the repaint of everything the turn changed.
-    if (!boardPosted_) {
+    // On X, where a flush is the pixels on screen; a Wayland compositor shows a window's
+    // buffers at its own pace, and a second commit would only make the repaint that follows
+    // take a fresh buffer while the compositor holds this one.
+    if (!boardPosted_ && onX_) {
         boardPosted_ = true;
         QMetaObject::invokeMethod(this, &Form1::showBoard, Qt::QueuedConnection);
     }

@@ -100,6 +100,7 @@ private:
     QTimer *timer1_ = nullptr;
 
     Board board_;
+    const bool onX_; // the board's new pixels go out first (showBoard)
     // Made before the controls, so that none is described the plain way first.
     std::unique_ptr<Accessibility> accessibility_;
     // Where the last mouse press on the window's surface was, in twips: the grabbed point
