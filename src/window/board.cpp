@@ -78,7 +78,7 @@ void Board::print(const QString &text)
     const QRect area = areaOf(p);
     entries_.push_back({std::move(p), area});
     // Drawn over the picture at the next paint.
-    changed_ += area;
+    changed_ |= area;
     surface_.update(area);
 }
 
@@ -89,15 +89,15 @@ void Board::cls()
         QRect dirty;
         for (const Entry &e : entries_)
             dirty |= e.area;
-        changed_ += dirty & surface_.rect();
+        changed_ |= dirty & surface_.rect();
         surface_.update(dirty & surface_.rect());
     }
     entries_.clear();
 }
 
-QRegion Board::takeChanged()
+QRect Board::takeChanged()
 {
-    return std::exchange(changed_, QRegion());
+    return std::exchange(changed_, QRect());
 }
 
 std::vector<Board::Print> Board::prints() const

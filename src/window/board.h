@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointF>
 #include <QRect>
-#include <QRegion>
 
 #include <optional>
 #include <vector>
@@ -74,9 +73,9 @@ public:
     void cls();
 
     std::vector<Print> prints() const;
-    // What print and cls changed since the last call, in the surface's pixels; the surface
-    // was asked to repaint it.
-    QRegion takeChanged();
+    // Where print and cls changed the board since the last call, in the surface's pixels; the
+    // surface was asked to repaint it.
+    QRect takeChanged();
     // The picture and every print, at the surface's device pixel ratio: what paint() shows.
     QImage image();
     // Draws the board under `area`, in the surface's pixels.
@@ -104,7 +103,7 @@ private:
     QFont font_;
     std::optional<QFontMetricsF> metrics_;
     std::vector<Entry> entries_;
-    QRegion changed_;
+    QRect changed_;
     game::Colour foreColour_ = game::highlight;
     double currentX_ = 0;
     double currentY_ = 0;
