@@ -288,6 +288,8 @@ void Form1::showBoard()
     store->beginPaint(area);
     if (QPaintDevice *device = store->paintDevice()) {
         QPainter painter(device);
+        // As a paint event's painter has it from the window: a mark is mirrored right to left.
+        painter.setLayoutDirection(layoutDirection());
         painter.setClipRegion(area);
         board_.paint(painter, area.boundingRect());
     }

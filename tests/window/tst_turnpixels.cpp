@@ -4,6 +4,8 @@
 #include "support/boardprobe.h"
 #include "support/formfixture.h"
 
+#include "window/application.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -65,6 +67,8 @@ void TurnPixelsTest::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs a real X display (run under tests/window/onx.sh)");
+    // As the game has it: right to left, and its fonts.
+    window::prepareApplication(*qApp);
 }
 
 void TurnPixelsTest::theNewRowGoesOutFirst_data()
@@ -82,7 +86,8 @@ void TurnPixelsTest::theNewRowGoesOutFirst()
     QFETCH(int, before);
     QFETCH(int, row);
     QFETCH(int, cleared);
-    // 1234567801 hidden; the timed guess has its first and its ninth digit right.
+    // 1234567801 hidden; the timed guess has its first and its ninth digit right, and a mark
+    // that is mirrored right to left.
     FormFixture f;
     QVERIFY(f.start());
     QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
@@ -91,7 +96,7 @@ void TurnPixelsTest::theNewRowGoesOutFirst()
     for (int n = 0; n < before; ++n)
         guessFromFirstBox(form, QString(9, QChar(u'2' + n % 7)) + u'9');
     form.box(0)->setFocus();
-    typeKeys(QStringLiteral("199999990"));
+    typeKeys(QStringLiteral("1(9999990"));
     settle();
     const QImage typed = onScreen(form);
 
@@ -129,6 +134,11 @@ void TurnPixelsTest::theNewRowGoesOutFirst()
     settle();
     const QImage last = onScreen(form);
     QVERIFY(last != first);
+    // The board went out as it was going to stay.
+    const QRect board = rows(form, 1, game::boardRows);
+    const qreal r = last.devicePixelRatio();
+    const QRect device(board.topLeft() * r, board.size() * r);
+    QCOMPARE(first.copy(device), last.copy(device));
     form.repaint();
     QCOMPARE(last, onScreen(form));
 }
