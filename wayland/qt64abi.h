@@ -34,12 +34,14 @@ public:
     virtual bool supportsThreadedOpenGL() const;
     virtual bool supportsWindowDecoration() const;
     virtual QWaylandWindow *createEglWindow(QWindow *window) = 0;
-    virtual QPlatformOpenGLContext *createPlatformOpenGLContext(const QSurfaceFormat &format,
-                                                                QPlatformOpenGLContext *share) const = 0;
+    virtual QPlatformOpenGLContext *
+    createPlatformOpenGLContext(const QSurfaceFormat &format,
+                                QPlatformOpenGLContext *share) const = 0;
 
     enum NativeResource { EglDisplay, EglConfig, EglContext };
     virtual void *nativeResource(NativeResource resource);
-    virtual void *nativeResourceForContext(NativeResource resource, QPlatformOpenGLContext *context);
+    virtual void *nativeResourceForContext(NativeResource resource,
+                                           QPlatformOpenGLContext *context);
 };
 
 // What Q_OBJECT declares, written out: moc must not define this class's meta-object, which is

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 
+#include <dlfcn.h>
 #include <link.h>
 
 namespace window {
@@ -158,7 +160,8 @@ QString loadedWaylandClientVersion()
         &path);
     if (path.isEmpty())
         return {};
-    const QString file = QFileInfo(QFileInfo(QString::fromLocal8Bit(path)).canonicalFilePath()).fileName();
+    const QString file =
+        QFileInfo(QFileInfo(QString::fromLocal8Bit(path)).canonicalFilePath()).fileName();
     const QLatin1String prefix("libQt6WaylandClient.so.");
     return file.startsWith(prefix) ? file.mid(prefix.size()) : QString();
 }
@@ -272,8 +275,11 @@ void preferSharedMemoryBuffers()
         return;
     const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() +
                                            QLatin1String("/" VARNOK_WAYLAND_SHM_FOLDER));
-    if (!QFileInfo::exists(folder +
-                           QLatin1String("/wayland-graphics-integration-client/libvarnok-shm.so")))
+    // Every symbol it takes from the library bound now, or none of it used: a plugin Qt failed
+    // to load would cost the windows their frames, and a warning.
+    const QByteArray plugin = QFile::encodeName(
+        folder + QLatin1String("/wayland-graphics-integration-client/libvarnok-shm.so"));
+    if (!::dlopen(plugin.constData(), RTLD_NOW | RTLD_LOCAL))
         return;
     QCoreApplication::addLibraryPath(folder);
     // Read when the first window is made, which is after this.
