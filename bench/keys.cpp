@@ -1,11 +1,16 @@
 // bench_keys WINDOW turns|echo N
 // Presses keys with XTest into the focused window WINDOW and times each key that matters from
-// its press to the first pixels it changes in WINDOW (XDamage), in ms, one line each.
+// its press to its pixels in WINDOW (XDamage), in ms, one line each.
 // turns: N guesses of ten digits that end in 9, the game's turn being the tenth key; the
-//        first nine are typed and waited for untimed.
-// echo:  N times one digit into the focused box and a backspace, the digit timed: the
-//        keystroke echo of a bare line edit.
+//        first nine are typed and waited for untimed. The turn is timed to the damage that
+//        covers the new row's cells (game::boardGeometry; the board empty at the start), which
+//        need not be the first damage: each line is "turn K ROW_MS FIRST_MS".
+// echo:  N times one digit into the focused box and a backspace, the digit timed to the first
+//        pixels it changes: the keystroke echo of a bare line edit.
+#include "support/fakescreen.h"
+
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 
@@ -13,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,8 +59,16 @@ void settle(double quietMs)
     }
 }
 
-// Presses and releases the key of `keysym`; the ms until the window next changes, or -1.
-double press(const char *keysym)
+struct Timing
+{
+    double first = -1; // the first damage
+    double covered = -1; // the damage that completed `cover`
+};
+
+// Presses and releases the key of `keysym`: the ms until the window next changes and, when
+// `cover` is given, until the damage since the press covers it; -1 for none in 3 s. `cover`
+// needs the damage made to report raw rectangles.
+Timing press(const char *keysym, const XRectangle *cover = nullptr)
 {
     const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysym));
     XDamageSubtract(dpy, damage, None, None);
@@ -63,22 +77,50 @@ double press(const char *keysym)
         XEvent e;
         XNextEvent(dpy, &e);
     }
+    Region damaged = XCreateRegion();
+    Timing t;
     const double start = nowMs();
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
     XTestFakeKeyEvent(dpy, code, False, CurrentTime);
     XFlush(dpy);
-    while (nowMs() - start < 3000) {
+    while (nowMs() - start < 3000 && t.covered < 0) {
         pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
         if (!XPending(dpy) && poll(&fd, 1, 50) <= 0)
             continue;
         while (XPending(dpy)) {
             XEvent e;
             XNextEvent(dpy, &e);
-            if (e.type == damageEvent + XDamageNotify)
-                return nowMs() - start;
+            if (e.type != damageEvent + XDamageNotify)
+                continue;
+            const double ms = nowMs() - start;
+            if (t.first < 0)
+                t.first = ms;
+            XRectangle area = reinterpret_cast<XDamageNotifyEvent &>(e).area;
+            XUnionRectWithRegion(&area, damaged, damaged);
+            if (t.covered < 0 &&
+                (!cover || XRectInRegion(damaged, cover->x, cover->y, cover->width,
+                                         cover->height) == RectangleIn))
+                t.covered = ms;
         }
     }
-    return -1;
+    XDestroyRegion(damaged);
+    return t;
+}
+
+// The cells of board row `row` (1 to 8) in the window's pixels at `scale`: from the first
+// print's left edge to half a cell past the last one's, one row step from the row's top.
+XRectangle rowCells(int row, double scale)
+{
+    const FakeScreen screen;
+    const game::BoardGeometry g = game::boardGeometry(screen);
+    const double px = scale / window::design::twipsPerPixel;
+    const double left = g.printLeft(0) * px;
+    const double top = g.rowTop(row) * px;
+    const double right = (g.printLeft(game::boxCount - 1) + g.pitch() / 2.0) * px;
+    const double bottom = (g.rowTop(row) + g.rowStep) * px;
+    return {short(std::floor(left)), short(std::floor(top)),
+            (unsigned short)(std::ceil(right) - std::floor(left)),
+            (unsigned short)(std::ceil(bottom) - std::floor(top))};
 }
 
 } // namespace
@@ -97,29 +139,34 @@ int main(int argc, char *argv[])
     const Window window = Window(std::strtoul(argv[1], nullptr, 0));
     const bool turns = !std::strcmp(argv[2], "turns");
     const int n = std::atoi(argv[3]);
-    damage = XDamageCreate(dpy, window, XDamageReportNonEmpty);
+    // The turn's damage is read rectangle by rectangle, to see when the row is covered.
+    damage = XDamageCreate(dpy, window, turns ? XDamageReportRawRectangles : XDamageReportNonEmpty);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(dpy, window, &attributes);
+    const double scale = attributes.width / double(window::design::windowWidth);
     settle(300);
     const char *digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
     for (int k = 0; k < n; ++k) {
         if (turns) {
             // Guess k + 1, different each turn, never the code: it ends in 9.
             for (int i = 0; i < 9; ++i) {
-                if (press(digits[(k + i) % 9]) < 0)
+                if (press(digits[(k + i) % 9]).first < 0)
                     return 1;
                 settle(40);
             }
-            const double ms = press("9");
-            if (ms < 0)
+            const XRectangle row = rowCells(k % game::boardRows + 1, scale);
+            const Timing t = press("9", &row);
+            if (t.covered < 0)
                 return 1;
-            std::printf("turn %d %.3f\n", k + 1, ms);
+            std::printf("turn %d %.3f %.3f\n", k + 1, t.covered, t.first);
             settle(250);
         } else {
-            const double ms = press(digits[1 + k % 8]);
+            const double ms = press(digits[1 + k % 8]).first;
             if (ms < 0)
                 return 1;
             std::printf("echo %d %.3f\n", k + 1, ms);
             settle(40);
-            if (press("BackSpace") < 0)
+            if (press("BackSpace").first < 0)
                 return 1;
             settle(100);
         }

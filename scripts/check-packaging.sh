@@ -217,7 +217,15 @@ done
 for want in qt6-wayland qt6-translations-l10n; do
   field Recommends | names | grep -qx "$want" || fail "Recommends lacks $want: $(field Recommends)"
 done
-ok "Depends brings the fonts and the Qt 6 libraries ($(tr '\n' ' ' <<<"$depends"| sed 's/ $//')); Recommends qt6-wayland and qt6-translations-l10n"
+# Where the build has the game's Wayland plugin (Qt Wayland 6.4), the package holds it and holds
+# to the upstream version of Qt Wayland it was built on.
+if [ -n "$(find "$build" -name libvarnok-shm.so -path '*/wayland-graphics-integration-client/*' -not -path "$build/_CPack_Packages/*" | head -n 1)" ]; then
+  wayland=$(dpkg-query -W -f='${Version}' libqt6waylandclient6 | sed 's/^[0-9]*://; s/-[^-]*$//')
+  grep -qF "libqt6waylandclient6 (>= $wayland), libqt6waylandclient6 (<< $wayland.~)" <<<"$(field Depends)" \
+    || fail "the package holds varnok-shm but does not hold to Qt Wayland $wayland: $(field Depends)"
+  shm_note=", and libqt6waylandclient6 $wayland for varnok-shm"
+fi
+ok "Depends brings the fonts and the Qt 6 libraries ($(tr '\n' ' ' <<<"$depends"| sed 's/ $//')); Recommends qt6-wayland and qt6-translations-l10n${shm_note:-}"
 
 members=$(ar t "$deb" | tr '\n' ' ')
 [ "$members" = "debian-binary control.tar.xz data.tar.xz " ] \
@@ -235,6 +243,10 @@ for size in "${sizes[@]}"; do
   grep -qxF "./usr/share/icons/hicolor/${size}x${size}/apps/$id.png" "$work/list" \
     || fail ".deb lacks the ${size}x${size} icon"
 done
+if [ -n "${shm_note:-}" ]; then
+  grep -qE '^\./usr/lib/(.*/)?varnok/plugins/wayland-graphics-integration-client/libvarnok-shm\.so$' "$work/list" \
+    || fail ".deb lacks the game's plugin varnok-shm under /usr/lib"
+fi
 stray=$(grep -v '^\./usr/' "$work/list" | grep -vx '\./' || true)
 [ -z "$stray" ] || fail ".deb has files outside /usr: $stray"
 ! grep -q '^\./usr/bin' "$work/list" || fail ".deb has a /usr/bin: the program belongs in /usr/games"

@@ -8,6 +8,7 @@ set -euo pipefail
 # What building, running and packaging need: ./run, then the README's package step.
 packages=(
   g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland
+  qt6-wayland-dev   # the library the game's Wayland plugin links (wayland/CMakeLists.txt)
   fonts-farsiweb fonts-dejavu-core
   dpkg-dev file
   libxkbcommon-dev   # Qt's Gui looks for it at every configure, and says so when it is missing

@@ -63,6 +63,7 @@ int main(int argc, char *argv[])
     auto opening = std::make_unique<window::DisplayOpening>(commandLine);
     QApplication app(argc, argv);
     opening.reset();
+    window::preferSharedMemoryBuffers();
     window::prepareApplication(app);
 
 #ifdef VARNOK_TEST_HOOKS

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <latch>
 #include <memory>
+#include <utility>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -94,6 +95,7 @@ void Board::print(const QString &text)
     keep(area);
     entries_.push_back({std::move(p), area});
     // Drawn over the picture at the next paint.
+    changed_ |= area;
     surface_.update(area);
 }
 
@@ -105,10 +107,16 @@ void Board::cls()
         QRect dirty;
         for (const Entry &e : entries_)
             dirty |= e.area;
+        changed_ |= dirty & surface_.rect();
         // Each print's area is kept.
         surface_.update(kept_ & dirty & surface_.rect());
     }
     entries_.clear();
+}
+
+QRect Board::takeChanged()
+{
+    return std::exchange(changed_, QRect());
 }
 
 std::vector<Board::Print> Board::prints() const
@@ -180,15 +188,19 @@ void Board::prepare()
 void Board::warmUp()
 {
     const QFontMetricsF &m = metrics();
-    // The glyph cache is kept per scale: drawn at the surface's, the first turn finds it full.
+    // The glyph cache is kept per scale and per position within a pixel: each digit drawn at
+    // the surface's scale and at eighths of a pixel, the first turn finds it full wherever its
+    // prints stand.
     const qreal ratio = surface_.devicePixelRatioF();
-    const QString digits = QStringLiteral("0123456789");
-    QImage scratch((QSizeF(m.horizontalAdvance(digits), m.height()) * ratio).toSize(),
-                   QImage::Format_RGB32);
+    constexpr int steps = 8;
+    QImage scratch((QSizeF(m.maxWidth() * 2, m.height()) * ratio).toSize(), QImage::Format_RGB32);
     scratch.setDevicePixelRatio(ratio);
     QPainter painter(&scratch);
     painter.setFont(font_);
-    painter.drawText(QPointF(0, m.ascent()), digits);
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        for (int step = 0; step < steps; ++step)
+            painter.drawText(QPointF(step / (steps * ratio), m.ascent()), QString(QChar(digit)));
+    }
     painter.end();
 
     // Qt's raster engine splits drawing of 96 lines and more over its thread pool, in segments

@@ -9,6 +9,7 @@
 #include "window/righttoleft.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
@@ -44,7 +45,8 @@ QRect pxRect(const design::Rect &r)
 
 Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::FolderPath &folder,
              values::Locale locale, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs), board_(*this)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs), board_(*this),
+      onX_(QGuiApplication::platformName() == QLatin1String("xcb"))
 {
     // First, although it drives the controls made below: it claims its scratch folder while
     // they are built, and it touches none of them before start().
@@ -278,10 +280,54 @@ void Form1::setCurrentY(double y)
 void Form1::print(const QString &text)
 {
     board_.print(text);
+    boardChanged();
 }
 void Form1::cls()
 {
     board_.cls();
+    boardChanged();
+}
+
+void Form1::boardChanged()
+{
+    // Once the turn's handler has returned, before the repaint of everything the turn changed.
+    // On X, where a flush is the pixels on screen; a Wayland compositor shows a window's
+    // buffers at its own pace, and a second commit would only make the repaint that follows
+    // take a fresh buffer while the compositor holds this one.
+    if (!boardPosted_ && onX_) {
+        boardPosted_ = true;
+        QMetaObject::invokeMethod(this, &Form1::showBoard, Qt::QueuedConnection);
+    }
+}
+
+void Form1::showBoard()
+{
+    boardPosted_ = false;
+    // The new row is what the player waits for: its pixels go out first, on their own, and the
+    // repaint that follows draws them again, the same, with the boxes and the count.
+    QRegion area = board_.takeChanged() & rect();
+    for (QObject *child : children()) {
+        const auto *control = qobject_cast<QWidget *>(child);
+        if (control && !control->isWindow() && control->isVisible())
+            area -= control->geometry();
+    }
+    // Every print's area is held decoded, and nothing changed between them: the gaps are left
+    // alone rather than the whole picture decoded for them.
+    area &= board_.kept();
+    QBackingStore *store = backingStore();
+    QWindow *window = windowHandle();
+    if (area.isEmpty() || !store || !window || !window->isExposed() || store->size() != size())
+        return;
+    store->beginPaint(area);
+    if (QPaintDevice *device = store->paintDevice()) {
+        QPainter painter(device);
+        // As a paint event's painter has it from the window: a mark is mirrored right to left.
+        painter.setLayoutDirection(layoutDirection());
+        painter.setClipRegion(area);
+        board_.paint(painter, area);
+    }
+    store->endPaint();
+    store->flush(area, window);
 }
 
 void Form1::paintEvent(QPaintEvent *event)

@@ -88,6 +88,8 @@ protected:
 
 private:
     void placeLabel(int index);
+    void boardChanged();
+    void showBoard();
 
     Dialogs &dialogs_;
     std::unique_ptr<game::Game> game_;
@@ -99,6 +101,7 @@ private:
     QTimer *timer1_ = nullptr;
 
     Board board_;
+    const bool onX_; // the board's new pixels go out first (showBoard)
     // Made before the controls, so that none is described the plain way first.
     std::unique_ptr<Accessibility> accessibility_;
     // Where the last mouse press on the window's surface was, in twips: the grabbed point
@@ -107,6 +110,7 @@ private:
     double yy1_ = 0;
     bool closed_ = false;
     bool warmedUp_ = false;
+    bool boardPosted_ = false;
     bool failed_ = false;
 };
 

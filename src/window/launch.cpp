@@ -2,7 +2,11 @@
 
 #include "game/addedtexts.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QList>
 #include <QMutex>
@@ -10,7 +14,11 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+
+#include <dlfcn.h>
+#include <link.h>
 
 namespace window {
 
@@ -135,6 +143,30 @@ void holdWhileOpening(QtMsgType type, const QMessageLogContext &context, const Q
     held.append({type, context.category, text});
 }
 
+#ifdef VARNOK_WAYLAND_SHM_QT
+// The version of the QtWaylandClient library the platform plugin brought, from its file's name
+// (libQt6WaylandClient.so.6.4.2); empty when there is none or the name says no version.
+QString loadedWaylandClientVersion()
+{
+    QByteArray path;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            const char *name = info->dlpi_name;
+            if (!name || !std::strstr(name, "/libQt6WaylandClient.so"))
+                return 0;
+            *static_cast<QByteArray *>(data) = name;
+            return 1;
+        },
+        &path);
+    if (path.isEmpty())
+        return {};
+    const QString file =
+        QFileInfo(QFileInfo(QString::fromLocal8Bit(path)).canonicalFilePath()).fileName();
+    const QLatin1String prefix("libQt6WaylandClient.so.");
+    return file.startsWith(prefix) ? file.mid(prefix.size()) : QString();
+}
+#endif
+
 } // namespace
 
 CommandLine readCommandLine(const QStringList &arguments)
@@ -228,6 +260,31 @@ void preferInstalledPlatform(const CommandLine &commandLine)
         return;
     if (!waylandSupportInstalled())
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+void preferSharedMemoryBuffers()
+{
+#ifdef VARNOK_WAYLAND_SHM_QT
+    // Only Qt's plain Wayland plugin: -platform wayland-egl and the like are the player's choice.
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return;
+    if (qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
+        return;
+    // The plugin knows one library's private layout: with any other, Qt's own choice stands.
+    if (loadedWaylandClientVersion() != QLatin1String(VARNOK_WAYLAND_SHM_QT))
+        return;
+    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                           QLatin1String("/" VARNOK_WAYLAND_SHM_FOLDER));
+    // Every symbol it takes from the library bound now, or none of it used: a plugin Qt failed
+    // to load would cost the windows their frames, and a warning.
+    const QByteArray plugin = QFile::encodeName(
+        folder + QLatin1String("/wayland-graphics-integration-client/libvarnok-shm.so"));
+    if (!::dlopen(plugin.constData(), RTLD_NOW | RTLD_LOCAL))
+        return;
+    QCoreApplication::addLibraryPath(folder);
+    // Read when the first window is made, which is after this.
+    qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "varnok-shm");
+#endif
 }
 
 DisplayOpening::DisplayOpening(const CommandLine &commandLine)

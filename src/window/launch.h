@@ -38,6 +38,14 @@ bool waylandSupportInstalled();
 // XWayland, asks Qt for X11 at once rather than have it warn while it falls back to it.
 void preferInstalledPlatform(const CommandLine &commandLine);
 
+// Called once QApplication is made and before its first window: on Qt 6.4's Wayland plugin, with
+// no client buffer integration asked for by the player, has Qt load the game's own (varnok-shm,
+// shared memory only, wayland/shmbuffers.cpp) instead of EGL's, which brings up Mesa and LLVM for
+// windows that are all drawn in shared memory. Does nothing where the plugin was not built (Qt
+// versions that load no integration for such windows), on another platform, or when the
+// QtWaylandClient loaded is not the version the plugin was built for.
+void preferSharedMemoryBuffers();
+
 // While one lives, Qt's failure to open its display ends the program with the game's own line
 // and status 1 instead of Qt's abort; Qt's other messages are held and passed on when it goes.
 // Made just before QApplication and dropped right after it.

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# wayland-window.sh VARNOK: plays the real game as a native Wayland client of a Weston compositor
+# wayland-window.sh VARNOK [PLUGIN]: plays the real game as a native Wayland client of a Weston compositor
 # nested in a private Xvfb (Weston's headless backend has no seat, and Qt 6.4 crashes without
 # one). Answers both prompts, makes a guess, drags the window (Qt hands the drag to the
 # compositor's move), double-clicks it closed, and wants status 0 and no scratch file left.
 # Exits 77, skipped, only where Weston cannot start.
+#
+# The prompts are drawn in shared memory and keep their title bars without Mesa's EGL or LLVM in
+# the process: on Qt 6.4 through the game's own client buffer integration, PLUGIN (varnok-shm,
+# given where it was built), on later Qt by Qt's own choice; Qt says nothing about it on standard
+# error. A player's own QT_WAYLAND_CLIENT_BUFFER_INTEGRATION is Qt's to follow.
 #
 # It waits for states, never for a time: what the compositor shows (its scene graph) and what it
 # sent the game (its protocol dump). Every bound is a hang guard, generous enough for the
@@ -11,6 +16,7 @@
 # reached the game.
 set -euo pipefail
 game=$(realpath "$1")
+plugin=${2:-}
 
 ok() { echo "ok: $*"; }
 fail() {
@@ -160,6 +166,34 @@ wait_window() {
   until_guard find_window "$@" \
     || fail "no window '$1' of the game showed in the compositor within ${guard} s: $(cat "$work/windows")"
 }
+# How far below the top of the game's first toplevel its opaque region (what the window draws
+# itself) starts, from the scene graph windows() read last: the title bar, when it has one.
+title_bar() {
+  awk -v pid="$game_pid" '
+    /role xdg_toplevel, PID / { mine = index($0, "PID " pid ",") > 0; next }
+    mine && /position: \(/ { at = $0; gsub(/->/, " ", at); gsub(/[^-0-9]+/, " ", at); split(at, p, / /); top = p[3]; next }
+    mine && /opaque: \(/ { at = $0; gsub(/->/, " ", at); gsub(/[^-0-9]+/, " ", at); split(at, o, / /); print o[3] - top; exit }
+    mine && /^[ \t]*View / { exit }' "$work/scene" 2>/dev/null
+}
+# Wants the prompt just shown framed as before: a title bar at least 20 pixels high over it.
+framed() {
+  local bar
+  bar=$(title_bar)
+  [ -n "$bar" ] && [ "$bar" -ge 20 ] \
+    || fail "$1: the prompt has no title bar (its opaque region starts ${bar:-nowhere} pixels below its top): $(grep -A3 "PID $game_pid," "$work/scene")"
+}
+# The libraries of the game's process that are Mesa's EGL, GL drivers or LLVM, one line.
+mesa_mapped() {
+  awk '{ print $NF }' /proc/$game_pid/maps 2>/dev/null \
+    | grep -E '/(libEGL_mesa|libgallium|libLLVM)[^/]*$|_dri\.so$|/dri/' | sort -u | tr '\n' ' ' || true
+}
+mapped() { awk '{ print $NF }' /proc/$game_pid/maps 2>/dev/null | grep -F "/$1" >/dev/null; }
+# Qt's Wayland warnings (qt.qpa.wayland) in what the game printed.
+no_wayland_warning() {
+  ! grep -F 'qt.qpa.wayland' "$work/game.out" \
+    || fail "$1: the game printed Qt's Wayland warnings: $(grep -F 'qt.qpa.wayland' "$work/game.out" | head -n 3)"
+}
+
 # The Return presses (evdev key 28) the compositor has sent to any client, and whether the keyboard
 # is on wl_surface@ID now (its last enter or leave is an enter to it). The game's surfaces keep one
 # ID (a closed window's ID comes back for the next), so this says "a window of the game".
@@ -237,12 +271,24 @@ answer() {
 }
 
 title=وارنوک
-# On a Wayland session with XWayland beside it, and no platform asked for, Qt picks Wayland.
+# On a Wayland session with XWayland beside it, and no platform asked for, Qt picks Wayland; the
+# player's own client buffer integration, Qt's EGL one, is what Qt loads, not the game's.
 env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime \
+  QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl \
   XDG_CACHE_HOME="$cache" "$game" >"$work/game.out" 2>&1 &
 game_pid=$!
 pids+=($game_pid)
 wait_window "$title" >/dev/null
+framed "with the player's QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl"
+! mapped libvarnok-shm.so || fail "the player asked for wayland-egl, but the game's varnok-shm is loaded"
+# Qt 6.4 loads a client buffer integration for every window; later ones for GL windows only.
+if [ -n "$plugin" ]; then
+  mapped libqt-plugin-wayland-egl.so && [ -n "$(mesa_mapped)" ] \
+    || fail "the player asked for wayland-egl, but Qt's EGL integration is not loaded: $(mesa_mapped)"
+  egl="Qt's EGL integration loaded ($(mesa_mapped | wc -w) Mesa and LLVM libraries)"
+else
+  egl="the game's plugin not built for this Qt, which loads an integration only for GL windows"
+fi
 # Sent while the game's main thread sleeps in poll (its loop waits), the signal is the loop's to
 # answer, status 0; a loop busy for more than 1.5 s would leave it to the watchdog (128 + 15).
 idle() {
@@ -257,7 +303,9 @@ until_guard eval '! kill -0 $game_pid 2>/dev/null' \
 status=0
 wait $game_pid || status=$?
 [ $status -eq 0 ] || fail "SIGTERM at the name prompt ended the game with status $status"
+no_wayland_warning "with the player's wayland-egl"
 ok "with DISPLAY set as well and no platform asked for, the game opens on Wayland"
+ok "with the player's QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl the prompt is framed, varnok-shm is not loaded, $egl"
 
 # The game, with Wayland and nothing else to draw on.
 mark=$(wc -l <"$work/proto")
@@ -267,6 +315,10 @@ game_pid=$!
 pids+=($game_pid)
 # The surface ID of a closed prompt may come back for the next: a prompt is known by its place.
 name_prompt=$(wait_window "$title")
+framed "with no client buffer integration asked for"
+[ -z "$(mesa_mapped)" ] || fail "the game's prompt is drawn in shared memory, but it has loaded $(mesa_mapped)"
+[ -z "$plugin" ] || mapped "$(basename "$plugin")" || fail "the game did not load its own $plugin"
+ok "the name prompt has its title bar ($(title_bar) pixels) with no Mesa or LLVM library loaded${plugin:+, through varnok-shm}"
 time_prompt=$(answer "$name_prompt" "$title")
 line=$(answer "$time_prompt" Varnok)
 read -r _ x0 y0 _ <<<"$line"
@@ -329,4 +381,5 @@ done
 [ -n "$status" ] || fail "a double-click on the moved window did not close the game"
 [ "$status" -eq 0 ] || fail "the game ended with status $status: $(cat "$work/game.out")"
 [ ! -e "$cache/varnok/score.dat" ] || fail "the game ended but left $cache/varnok/score.dat"
-ok "a double-click closed the game: status 0, score.dat gone"
+no_wayland_warning "a whole game"
+ok "a double-click closed the game: status 0, score.dat gone, no Wayland warning printed"
