@@ -18,11 +18,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,7 +70,7 @@ struct Timing
 // Presses and releases the key of `keysym`: the ms until the window next changes and, when
 // `cover` is given, until the damage since the press covers it; -1 for none in 3 s. `cover`
 // needs the damage made to report raw rectangles.
-Timing press(const char *keysym, const XRectangle *cover = nullptr)
+Timing press(const char *keysym, const std::vector<XRectangle> *cover = nullptr)
 {
     const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysym));
     XDamageSubtract(dpy, damage, None, None);
@@ -98,8 +100,9 @@ Timing press(const char *keysym, const XRectangle *cover = nullptr)
             XRectangle area = reinterpret_cast<XDamageNotifyEvent &>(e).area;
             XUnionRectWithRegion(&area, damaged, damaged);
             if (t.covered < 0 &&
-                (!cover || XRectInRegion(damaged, cover->x, cover->y, cover->width,
-                                         cover->height) == RectangleIn))
+                (!cover || std::all_of(cover->begin(), cover->end(), [&](const XRectangle &c) {
+                     return XRectInRegion(damaged, c.x, c.y, c.width, c.height) == RectangleIn;
+                 })))
                 t.covered = ms;
         }
     }
@@ -107,20 +110,25 @@ Timing press(const char *keysym, const XRectangle *cover = nullptr)
     return t;
 }
 
-// The cells of board row `row` (1 to 8) in the window's pixels at `scale`: from the first
-// print's left edge to half a cell past the last one's, one row step from the row's top.
-XRectangle rowCells(int row, double scale)
+// The ink of board row `row` (1 to 8) in the window's pixels at `scale`: in each cell, from the
+// print's left edge a quarter of a cell across, and the middle of the row step down, where a
+// digit's strokes are. The board repaints the prints' areas only, not the gaps between them.
+std::vector<XRectangle> rowCells(int row, double scale)
 {
     const FakeScreen screen;
     const game::BoardGeometry g = game::boardGeometry(screen);
     const double px = scale / window::design::twipsPerPixel;
-    const double left = g.printLeft(0) * px;
-    const double top = g.rowTop(row) * px;
-    const double right = (g.printLeft(game::boxCount - 1) + g.pitch() / 2.0) * px;
-    const double bottom = (g.rowTop(row) + g.rowStep) * px;
-    return {short(std::floor(left)), short(std::floor(top)),
-            (unsigned short)(std::ceil(right) - std::floor(left)),
-            (unsigned short)(std::ceil(bottom) - std::floor(top))};
+    const double top = (g.rowTop(row) + 0.3 * g.rowStep) * px;
+    const double bottom = (g.rowTop(row) + 0.85 * g.rowStep) * px;
+    std::vector<XRectangle> cells;
+    for (int i = 0; i < game::boxCount; ++i) {
+        const double left = g.printLeft(i) * px;
+        const double right = (g.printLeft(i) + g.pitch() / 4.0) * px;
+        cells.push_back({short(std::floor(left)), short(std::floor(top)),
+                         (unsigned short)(std::ceil(right) - std::floor(left)),
+                         (unsigned short)(std::ceil(bottom) - std::floor(top))});
+    }
+    return cells;
 }
 
 } // namespace
@@ -154,7 +162,7 @@ int main(int argc, char *argv[])
                     return 1;
                 settle(40);
             }
-            const XRectangle row = rowCells(k % game::boardRows + 1, scale);
+            const std::vector<XRectangle> row = rowCells(k % game::boardRows + 1, scale);
             const Timing t = press("9", &row);
             if (t.covered < 0)
                 return 1;
