@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QThreadPool>
+#include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
@@ -248,21 +249,32 @@ QImage Board::image()
 void Board::paint(QPainter &painter, const QRegion &area)
 {
     const qreal ratio = surface_.devicePixelRatioF();
+    // The picture put pixel for pixel on the surface's: at a fractional scale a rectangle's
+    // edges fall inside pixels, and a scaled draw may round them either way.
+    const auto pixelsOf = [ratio](const QRect &r) {
+        return QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
+    };
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio), true);
     if (partsRatio_ == ratio && area.subtracted(kept_).isEmpty()) {
         const QRect bounds = area.boundingRect();
         for (const Part &part : parts_) {
             if (!part.area.intersects(bounds))
                 continue;
-            for (const QRect &r : area & part.area)
-                painter.drawImage(r, part.pixels,
-                                  QRectF(QPointF(r.topLeft()) * ratio - QPointF(part.origin),
-                                         QSizeF(r.size()) * ratio));
+            for (const QRect &r : area & part.area) {
+                const QRect pixels = pixelsOf(r);
+                painter.drawImage(QRectF(pixels), part.pixels,
+                                  QRectF(pixels.translated(-part.origin)));
+            }
         }
+        painter.restore();
     } else {
         prepare();
-        for (const QRect &r : area)
-            painter.drawImage(
-                r, whole_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+        for (const QRect &r : area) {
+            const QRect pixels = pixelsOf(r);
+            painter.drawImage(QRectF(pixels), whole_, QRectF(pixels));
+        }
+        painter.restore();
         makeParts(whole_);
         // Held no longer than this paint: the backing store keeps what it drew.
         whole_ = QImage();
