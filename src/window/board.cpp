@@ -163,8 +163,8 @@ void Board::makeParts(const QImage &picture)
 {
     parts_.clear();
     const qreal ratio = picture.devicePixelRatio();
-    // A pixel more around each part, so that a scale between the renderings never samples
-    // past its edge.
+    // A pixel or two more around each part: a paint puts the picture pixel for pixel, and a
+    // rectangle of the part rounds out to whole pixels within this.
     const int margin = int(std::ceil(ratio));
     for (const QRect &area : kept_) {
         const QRect pixels =
