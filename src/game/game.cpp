@@ -253,6 +253,8 @@ void Game::guessTurn()
                 // history no longer holds.
                 if (row < written_)
                     throw history::FileError(history_.path(), history::FileError::Cause::Lost);
+                // The new row is what the player waits for, not the boxes emptied.
+                screen_.refresh();
                 for (int i = 0; i < boxCount; ++i)
                     screen_.setBoxText(i, QString());
                 screen_.focusBox(0);

@@ -280,32 +280,22 @@ void Form1::setCurrentY(double y)
 void Form1::print(const QString &text)
 {
     board_.print(text);
-    boardChanged();
 }
 void Form1::cls()
 {
     board_.cls();
-    boardChanged();
 }
 
-void Form1::boardChanged()
+void Form1::refresh()
 {
-    // Once the turn's handler has returned, before the repaint of everything the turn changed.
-    // On X, where a flush is the pixels on screen; a Wayland compositor shows a window's
-    // buffers at its own pace, and a second commit would only make the repaint that follows
-    // take a fresh buffer while the compositor holds this one.
-    if (!boardPosted_ && onX_) {
-        boardPosted_ = true;
-        QMetaObject::invokeMethod(this, &Form1::showBoard, Qt::QueuedConnection);
-    }
-}
-
-void Form1::showBoard()
-{
-    boardPosted_ = false;
-    // The new row is what the player waits for: its pixels go out first, on their own, and the
-    // repaint that follows draws them again, the same, with the boxes and the count.
+    // On X a flush is the pixels on screen: the board's go out now, on their own, and the
+    // repaint of everything the turn changed draws them again, the same, with the boxes and
+    // the count. A Wayland compositor shows a window's buffers at its own pace, and a second
+    // commit would only make that repaint take a fresh buffer while the compositor holds this
+    // one.
     QRegion area = board_.takeChanged() & rect();
+    if (!onX_)
+        return;
     for (QObject *child : children()) {
         const auto *control = qobject_cast<QWidget *>(child);
         if (control && !control->isWindow() && control->isVisible())

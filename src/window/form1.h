@@ -68,6 +68,7 @@ public:
     void setCurrentY(double y) override;
     void print(const QString &text) override;
     void cls() override;
+    void refresh() override;
     QString inputBox(const QString &prompt, const QString &title,
                      const QString &defaultText) override;
     void messageBox(const QString &text, game::Icon icon, const QString &title,
@@ -88,8 +89,6 @@ protected:
 
 private:
     void placeLabel(int index);
-    void boardChanged();
-    void showBoard();
 
     Dialogs &dialogs_;
     std::unique_ptr<game::Game> game_;
@@ -101,7 +100,7 @@ private:
     QTimer *timer1_ = nullptr;
 
     Board board_;
-    const bool onX_; // the board's new pixels go out first (showBoard)
+    const bool onX_; // a refresh flushes the board's new pixels on their own
     // Made before the controls, so that none is described the plain way first.
     std::unique_ptr<Accessibility> accessibility_;
     // Where the last mouse press on the window's surface was, in twips: the grabbed point
@@ -110,7 +109,6 @@ private:
     double yy1_ = 0;
     bool closed_ = false;
     bool warmedUp_ = false;
-    bool boardPosted_ = false;
     bool failed_ = false;
 };
 

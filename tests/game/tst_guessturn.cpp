@@ -69,8 +69,11 @@ void GuessTurnTest::firstGuessIsCountedStoredAndDrawn()
     for (const QString &box : f.screen.boxes)
         QVERIFY(box.isEmpty());
     QCOMPARE(f.screen.focused, 0);
-    // Boxes emptied in order, then the focus goes back to Text1.
+    // The row goes on screen once it is drawn, then the boxes are emptied in order, then the
+    // focus goes back to Text1.
+    QCOMPARE(f.screen.refreshedAt, std::vector<std::size_t>{10});
     const qsizetype firstClear = f.screen.log.lastIndexOf(QStringLiteral("text 10")) - 9;
+    QCOMPARE(f.screen.log[firstClear - 1], QStringLiteral("refresh"));
     for (int i = 0; i < 10; ++i)
         QCOMPARE(f.screen.log[firstClear + i], QStringLiteral("text %1").arg(i + 1));
     QCOMPARE(f.screen.log.last(), QStringLiteral("focus 1"));
@@ -186,6 +189,9 @@ void GuessTurnTest::boardRestartsAtTheNinthGuess()
         restarts += restarted;
     }
     QCOMPARE(restarts, clears);
+    // Each turn put its board on screen once, the last after its last print.
+    QCOMPARE(int(f.screen.refreshedAt.size()), turns);
+    QCOMPARE(f.screen.refreshedAt.back(), f.screen.printed.size());
 }
 
 void GuessTurnTest::fieldsReadAsNumbers_data()

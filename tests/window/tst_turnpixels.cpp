@@ -1,5 +1,5 @@
 // What reaches the screen of a turn, in a real window on a real X display: the new row's pixels
-// go out first, on their own, and the frame the player is left with is the one a single paint
+// go out within the turn, on their own, and the frame the player is left with is the one a single paint
 // of the whole window gives.
 #include "support/boardprobe.h"
 #include "support/formfixture.h"
@@ -102,11 +102,8 @@ void TurnPixelsTest::theNewRowGoesOutFirst()
 
     typeKeys(QStringLiteral("9"));
     QCOMPARE(turnsOf(form), before + 1);
-    // The turn has returned and asked for its repaint; nothing of it is on screen yet.
-    QCOMPARE(onScreen(form), typed);
-
-    // What runs first once the handler has returned: the board's own pixels.
-    QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
+    // The turn has returned, its repaint asked for and not run: the board's own pixels are on
+    // screen already.
     const QImage first = onScreen(form);
     const QRect changed = differences(first, typed);
     QVERIFY(!changed.isEmpty());
