@@ -2,15 +2,17 @@
 # bench.sh: builds the benchmarks in build-bench, runs them on a private Xvfb display (and a
 # Weston nested in it, for Wayland) and prints one table, the game against the bare Qt window
 # of bench/floorwindow.h. Set from the environment: RUNS (start-ups per program and platform,
-# 30), MEM_RUNS (driven games per program and scale, 5), IDLE_SECONDS (10), for the turn
-# benchmarks REPETITIONS (5) and MIN_TIME (0.5 s, for those without a fixed iteration count),
-# and GAME (another build of the game to measure against the same floor). About eight minutes;
+# 30), MEM_RUNS (driven games per program and scale, 5), TURN_RUNS (games whose turns are
+# timed, those included, 21), IDLE_SECONDS (10), for the turn benchmarks REPETITIONS (5) and
+# MIN_TIME (0.5 s, for those without a fixed iteration count), and GAME (another build of the
+# game to measure against the same floor). About fourteen minutes;
 # on a shared machine, `taskset -c LIST bash scripts/bench.sh` keeps it off busy cores.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 runs=${RUNS:-30}
 mem_runs=${MEM_RUNS:-5}
+turn_runs=${TURN_RUNS:-21}
 idle_seconds=${IDLE_SECONDS:-10}
 
 bash scripts/setup.sh bench
@@ -115,9 +117,12 @@ fi
 # 2 and 5. Memory with the board drawn, at scale 1 and 2, the turn from key press to the new
 # row's pixels against the floor's keystroke echo (XTest and XDamage), then wake-ups while
 # waiting, for both programs, alternating.
-echo "bench: memory, turns and idle, $mem_runs runs each at scale 1 and 2" >&2
-for i in $(seq "$mem_runs"); do
- for scale in 1 2; do
+echo "bench: memory and idle in $mem_runs rounds at scale 1 and 2, turns in $(( turn_runs > mem_runs ? turn_runs : mem_runs ))" >&2
+# One round at one scale: each program driven through eight turns, timed; in the first
+# MEM_RUNS rounds its resident set and (at scale 1) its wake-ups are taken too. A game has one
+# first turn: the rounds after those give it, and the others, more than five samples.
+round() {
+  local i=$1 scale=$2 memory=$3
   export QT_SCALE_FACTOR=$scale XDG_CACHE_HOME=$work/cache-$i-$scale
   "$game" 2>/dev/null & pid=$!
   wait_window "$pid" 'وارنوک'
@@ -127,14 +132,16 @@ for i in $(seq "$mem_runs"); do
   sleep 0.3
   wid=$(xdotool search --onlyvisible --pid "$pid" --name '^Varnok$' | head -n 1)
   "$build/bench/bench_keys" "$wid" turns 8 >"$work/keys-ours-$i-$scale.txt"
-  sleep 1
-  records=$(grep -c . "$XDG_CACHE_HOME/varnok/score.dat" || true)
-  [ "$records" = 8 ] || { echo "bench: the game holds $records rows, not 8" >&2; exit 1; }
-  rss_kb "$pid" >>"$work/rss-ours-$scale.txt"
-  if [ "$scale" = 1 ]; then
-    a=$(switches "$pid"); m=$(main_switches "$pid"); sleep "$idle_seconds"
-    echo "$(( $(switches "$pid") - a )) $(( $(main_switches "$pid") - m ))" >>"$work/idle-ours.txt"
-    [ "$i" = 1 ] && loop_sleeps "$pid" "$idle_seconds" >"$work/sleeps-ours.txt"
+  if [ "$memory" = yes ]; then
+    sleep 1
+    records=$(grep -c . "$XDG_CACHE_HOME/varnok/score.dat" || true)
+    [ "$records" = 8 ] || { echo "bench: the game holds $records rows, not 8" >&2; exit 1; }
+    rss_kb "$pid" >>"$work/rss-ours-$scale.txt"
+    if [ "$scale" = 1 ]; then
+      a=$(switches "$pid"); m=$(main_switches "$pid"); sleep "$idle_seconds"
+      echo "$(( $(switches "$pid") - a )) $(( $(main_switches "$pid") - m ))" >>"$work/idle-ours.txt"
+      [ "$i" = 1 ] && loop_sleeps "$pid" "$idle_seconds" >"$work/sleeps-ours.txt"
+    fi
   fi
   kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
 
@@ -145,21 +152,29 @@ for i in $(seq "$mem_runs"); do
   sleep 0.3
   wid=$(xdotool search --onlyvisible --pid "$pid" --name '^Floor$' | head -n 1)
   "$build/bench/bench_keys" "$wid" echo 8 >"$work/keys-floor-$i-$scale.txt"
-  sleep 1
-  rss_kb "$pid" >>"$work/rss-floor-$scale.txt"
-  if [ "$scale" = 1 ]; then
-    a=$(switches "$pid"); m=$(main_switches "$pid"); sleep "$idle_seconds"
-    echo "$(( $(switches "$pid") - a )) $(( $(main_switches "$pid") - m ))" >>"$work/idle-floor.txt"
-    [ "$i" = 1 ] && loop_sleeps "$pid" "$idle_seconds" >"$work/sleeps-floor.txt"
+  if [ "$memory" = yes ]; then
+    sleep 1
+    rss_kb "$pid" >>"$work/rss-floor-$scale.txt"
+    if [ "$scale" = 1 ]; then
+      a=$(switches "$pid"); m=$(main_switches "$pid"); sleep "$idle_seconds"
+      echo "$(( $(switches "$pid") - a )) $(( $(main_switches "$pid") - m ))" >>"$work/idle-floor.txt"
+      [ "$i" = 1 ] && loop_sleeps "$pid" "$idle_seconds" >"$work/sleeps-floor.txt"
+    fi
   fi
   kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
   # This round's ratios: the game's against the floor's, run for run.
-  echo "$(tail -n 1 "$work/rss-ours-$scale.txt") $(tail -n 1 "$work/rss-floor-$scale.txt")" |
-    awk '{ print $1 / $2 }' >>"$work/rss-ratio-$scale.txt"
+  if [ "$memory" = yes ]; then
+    echo "$(tail -n 1 "$work/rss-ours-$scale.txt") $(tail -n 1 "$work/rss-floor-$scale.txt")" |
+      awk '{ print $1 / $2 }' >>"$work/rss-ratio-$scale.txt"
+  fi
   echo_ms=$(awk '{ print $3 }' "$work/keys-floor-$i-$scale.txt" | median)
   awk -v e="$echo_ms" -v s="$scale" '{ print s, $2, $3, $3 / e }' "$work/keys-ours-$i-$scale.txt" >>"$work/turn-ratio.txt"
   echo "$echo_ms" >>"$work/echo-$scale.txt"
- done
+}
+for i in $(seq "$(( turn_runs > mem_runs ? turn_runs : mem_runs ))"); do
+  for scale in 1 2; do
+    round "$i" "$scale" "$([ "$i" -le "$mem_runs" ] && echo yes || echo no)"
+  done
 done
 unset QT_SCALE_FACTOR
 for scale in 1 2; do
