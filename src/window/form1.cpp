@@ -224,7 +224,33 @@ void Form1::setCaption(game::Label which, const QString &caption, game::NamePart
         }
         label->setToolTip(shortened ? caption : QString());
     }
-    placeLabel(index);
+    if (!isVisible()) {
+        placeLabel(index);
+        return;
+    }
+    // A caption's layout is a turn's dearest step before its file and its row: it waits for
+    // the turn's refresh, or for the event loop when no turn follows, and both come before
+    // the next paint.
+    unplaced_ |= 1u << index;
+    if (!placingPosted_) {
+        placingPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                placingPosted_ = false;
+                placeLabels();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void Form1::placeLabels()
+{
+    for (int i = 0; i < int(labels_.size()); ++i) {
+        if (unplaced_ & (1u << i))
+            placeLabel(i);
+    }
+    unplaced_ = 0;
 }
 
 QString Form1::boxText(int box) const
@@ -287,6 +313,12 @@ void Form1::cls()
 }
 
 void Form1::refresh()
+{
+    showBoard();
+    placeLabels();
+}
+
+void Form1::showBoard()
 {
     // On X a flush is the pixels on screen: the board's go out now, on their own, and the
     // repaint of everything the turn changed draws them again, the same, with the boxes and

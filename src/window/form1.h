@@ -89,6 +89,8 @@ protected:
 
 private:
     void placeLabel(int index);
+    void placeLabels();
+    void showBoard();
 
     Dialogs &dialogs_;
     std::unique_ptr<game::Game> game_;
@@ -110,6 +112,8 @@ private:
     bool closed_ = false;
     bool warmedUp_ = false;
     bool failed_ = false;
+    unsigned unplaced_ = 0; // labels whose captions were set and not laid out yet
+    bool placingPosted_ = false;
 };
 
 } // namespace window

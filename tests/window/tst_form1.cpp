@@ -2,6 +2,7 @@
 #include "support/formfixture.h"
 
 #include "game/texts.h"
+#include "window/righttoleft.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -122,6 +123,8 @@ void Form1Test::windowIsFramelessFixedAndNamed()
     const int before = form.label(game::Label::Label1)->width();
     form.setCaption(game::Label::Label1,
                     game::texts::playerName() + QStringLiteral("نامي بسيار بلند براي آزمودن"), {});
+    // Laid out once the event loop runs, before the next paint.
+    QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
     QVERIFY(form.label(game::Label::Label1)->width() > before);
     QCOMPARE(form.label(game::Label::Label1)->geometry().right() + 1, 339);
     QVERIFY(!form.findChild<QWidget *>("Line1")->isVisible());
@@ -212,7 +215,11 @@ void Form1Test::focusWalksAndTheTenthCharacterSubmits()
     for (int i = 0; i < 10; ++i)
         QVERIFY(f.form->box(i)->text().isEmpty());
     QCOMPARE(f.focused(), f.form->box(0));
-    QCOMPARE(f.form->label(game::Label::Label2)->text(), QStringLiteral("تعداد دفعات:  1"));
+    // The count is laid out within the turn, right-aligned as before.
+    QLabel *count = f.form->label(game::Label::Label2);
+    QCOMPARE(count->text(), QStringLiteral("تعداد دفعات:  1"));
+    QCOMPARE(count->width(), window::RightToLeftText::of(*count)->sizeHint().width());
+    QCOMPARE(count->geometry().right() + 1, 340);
 }
 
 void Form1Test::enterSubmitsFromABoxAndFromTheButton()
