@@ -228,9 +228,9 @@ void Form1::setCaption(game::Label which, const QString &caption, game::NamePart
         placeLabel(index);
         return;
     }
-    // A caption's layout is a turn's dearest step before its file and its row: it waits for
-    // the turn's refresh, or for the event loop when no turn follows, and both come before
-    // the next paint.
+    // Shaping the caption costs a turn more than anything before its row but the history
+    // file: it waits for the turn's refresh, after the row's flush, or for the event loop
+    // when no turn follows. Both come before the next paint.
     unplaced_ |= 1u << index;
     if (!placingPosted_) {
         placingPosted_ = true;
