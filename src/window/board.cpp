@@ -19,6 +19,16 @@
 
 namespace window {
 
+namespace {
+
+// A rectangle of the surface, in its device pixels, rounded out to whole ones.
+QRect pixelsOf(const QRect &r, qreal ratio)
+{
+    return QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
+}
+
+} // namespace
+
 QColor colourOf(game::Colour colour, const QPalette &palette)
 {
     if (colour == game::highlight)
@@ -168,10 +178,7 @@ void Board::makeParts(const QImage &picture)
     const int margin = int(std::ceil(ratio));
     for (const QRect &area : kept_) {
         const QRect pixels =
-            QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio)
-                .toAlignedRect()
-                .adjusted(-margin, -margin, margin, margin) &
-            picture.rect();
+            pixelsOf(area, ratio).adjusted(-margin, -margin, margin, margin) & picture.rect();
         parts_.push_back({area, pixels.topLeft(), picture.copy(pixels)});
     }
     partsRatio_ = ratio;
@@ -251,9 +258,6 @@ void Board::paint(QPainter &painter, const QRegion &area)
     const qreal ratio = surface_.devicePixelRatioF();
     // The picture put pixel for pixel on the surface's: at a fractional scale a rectangle's
     // edges fall inside pixels, and a scaled draw may round them either way.
-    const auto pixelsOf = [ratio](const QRect &r) {
-        return QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
-    };
     painter.save();
     painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio), true);
     if (partsRatio_ == ratio && area.subtracted(kept_).isEmpty()) {
@@ -262,7 +266,7 @@ void Board::paint(QPainter &painter, const QRegion &area)
             if (!part.area.intersects(bounds))
                 continue;
             for (const QRect &r : area & part.area) {
-                const QRect pixels = pixelsOf(r);
+                const QRect pixels = pixelsOf(r, ratio);
                 painter.drawImage(QRectF(pixels), part.pixels,
                                   QRectF(pixels.translated(-part.origin)));
             }
@@ -271,7 +275,7 @@ void Board::paint(QPainter &painter, const QRegion &area)
     } else {
         prepare();
         for (const QRect &r : area) {
-            const QRect pixels = pixelsOf(r);
+            const QRect pixels = pixelsOf(r, ratio);
             painter.drawImage(QRectF(pixels), whole_, QRectF(pixels));
         }
         painter.restore();
