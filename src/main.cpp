@@ -3,6 +3,7 @@
 #include "window/dialogs.h"
 #include "window/form1.h"
 #include "window/launch.h"
+#include "window/utf8locale.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -48,6 +49,7 @@ namespace {
 
 int main(int argc, char *argv[])
 {
+    window::chooseUtf8CharacterType();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

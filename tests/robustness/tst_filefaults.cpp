@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <ftw.h>
 
 #include <linux/fs.h>
 #include <sched.h>
@@ -138,6 +140,18 @@ const QString folderLost = QStringLiteral(
     "دسترس نیست.");
 
 // Whether a new file can be made in `folder` right now.
+// Removes a tree by its bytes, whatever their encoding; links are removed, not followed.
+void removeTree(const QByteArray &path)
+{
+    ::nftw(
+        path.constData(),
+        [](const char *entry, const struct stat *, int, struct FTW *) {
+            ::remove(entry);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
 bool canCreateIn(const QString &folder)
 {
     const QString probe = folder + QStringLiteral("/probe");
@@ -414,12 +428,16 @@ void FileFaultsTest::scratchFolder()
     QCOMPARE(named, folder);
     QCOMPARE(QFileInfo::exists(folder), existingMode >= 0 || fileInPlace);
 
-    // The game makes it when it takes it, and leaves it when it ends.
+    // The game makes it when it takes it, and leaves it when it ends. A folder that takes no
+    // lock file for whoever runs this (0500, unless permission bits do not bind them) is
+    // passed over for the next one.
     const bool lockable = !fileInPlace && (existingMode < 0 || canCreateIn(folder));
     {
         game::ScratchFolder scratch(named, {QStringLiteral("score.dat")});
         QCOMPARE(scratch.claim(), !fileInPlace);
-        QCOMPARE(scratch.held(), lockable);
+        QCOMPARE(scratch.held(), !fileInPlace);
+        if (!fileInPlace)
+            QCOMPARE(scratch.path(), lockable ? folder : folder + QStringLiteral("-2"));
     }
     QCOMPARE(QFileInfo(folder).isDir(), !fileInPlace);
     QCOMPARE(modeOf(folder), unsigned(expectedMode));
@@ -995,6 +1013,8 @@ void FileFaultsTest::aHomeNamedInBytesThatAreNotUtf8()
     HomeGame f;
     const QByteArray home = QFile::encodeName(f.root.path()) + "/h\xff\xfeome";
     QCOMPARE(::mkdir(home.constData(), 0700), 0);
+    // QTemporaryDir removes by decoded names, which cannot reach this one.
+    const auto removeHome = qScopeGuard([&home] { removeTree(home); });
     qputenv("HOME", home);
     qunsetenv("XDG_CACHE_HOME");
     QCOMPARE(window::scratchFolder().bytes, home + "/.cache/varnok");
