@@ -208,6 +208,12 @@ names() { tr ',|' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$'; }
 # What Depends brings: each package named and what it provides, as a release may rename a
 # library package and keep the old name as a virtual one (libqt6core6t64 provides libqt6core6).
 depends=$(field Depends | names)
+# Each package named once in Depends and Recommends: a bound that one relation cannot hold goes in
+# Breaks, and a name twice is one dpkg-shlibdeps added beside the package's own.
+for kind in Depends Recommends; do
+  twice=$(field "$kind" | names | sort | uniq -d)
+  [ -z "$twice" ] || fail "$kind names $(tr '\n' ' ' <<<"$twice")more than once: $(field "$kind")"
+done
 brought=$(echo "$depends"; for name in $depends; do
   dpkg-query -W -f='${Provides}\n' "$name" 2>/dev/null | names || true
 done)
@@ -221,11 +227,13 @@ done
 # to the upstream version of Qt Wayland it was built on.
 if [ -n "$(find "$build" -name libvarnok-shm.so -path '*/wayland-graphics-integration-client/*' -not -path "$build/_CPack_Packages/*" | head -n 1)" ]; then
   wayland=$(dpkg-query -W -f='${Version}' libqt6waylandclient6 | sed 's/^[0-9]*://; s/-[^-]*$//')
-  grep -qF "libqt6waylandclient6 (>= $wayland), libqt6waylandclient6 (<< $wayland.~)" <<<"$(field Depends)" \
-    || fail "the package holds varnok-shm but does not hold to Qt Wayland $wayland: $(field Depends)"
-  shm_note=", and libqt6waylandclient6 $wayland for varnok-shm"
+  if [[ ", $(field Depends), " != *", libqt6waylandclient6 (>= $wayland), "* ]] \
+     || [ "$(field Breaks)" != "libqt6waylandclient6 (>= $wayland.~)" ]; then
+    fail "the package holds varnok-shm but does not hold to Qt Wayland $wayland: Depends $(field Depends); Breaks $(field Breaks)"
+  fi
+  shm_note=", and libqt6waylandclient6 $wayland for varnok-shm, Breaks on a later one"
 fi
-ok "Depends brings the fonts and the Qt 6 libraries ($(tr '\n' ' ' <<<"$depends"| sed 's/ $//')); Recommends qt6-wayland and qt6-translations-l10n${shm_note:-}"
+ok "Depends brings the fonts and the Qt 6 libraries ($(tr '\n' ' ' <<<"$depends"| sed 's/ $//')), each named once; Recommends qt6-wayland and qt6-translations-l10n${shm_note:-}"
 
 members=$(ar t "$deb" | tr '\n' ' ')
 [ "$members" = "debian-binary control.tar.xz data.tar.xz " ] \
