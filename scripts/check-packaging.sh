@@ -19,7 +19,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 for tool in desktop-file-validate:desktop-file-utils appstreamcli:appstream dpkg-deb:dpkg \
             dpkg-shlibdeps:dpkg-dev dpkg-buildflags:dpkg-dev cpack:cmake man:man-db \
-            lintian:lintian file:file ninja:ninja-build; do
+            lintian:lintian file:file ninja:ninja-build gdk-pixbuf-thumbnailer:libgdk-pixbuf2.0-bin \
+            xdg-mime:xdg-utils gio:libglib2.0-bin update-mime-database:shared-mime-info; do
   command -v "${tool%%:*}" >/dev/null || fail "needs ${tool%%:*} (apt-get install ${tool#*:})"
 done
 
@@ -131,7 +132,7 @@ out=$(desktop-file-validate "$spaced/share/applications/$id.desktop" 2>&1) && [ 
   || fail "the desktop entry installed under '$spaced' does not validate: $out"
 ok "an install under a prefix with a space runs $spaced_exec"
 
-grep -q '<svg' "$usr/share/icons/hicolor/scalable/apps/$icon_key.svg" 2>/dev/null \
+[ -f "$usr/share/icons/hicolor/scalable/apps/$icon_key.svg" ] \
   || fail "installed tree has no scalable SVG icon $icon_key.svg"
 for size in "${sizes[@]}"; do
   png=$usr/share/icons/hicolor/${size}x${size}/apps/$icon_key.png
@@ -140,6 +141,32 @@ for size in "${sizes[@]}"; do
   [ "$got" = "${size}x${size}" ] || fail "${size}x${size} icon is really $got"
 done
 ok "installed icons: scalable SVG and PNGs ${sizes[*]}, each its labelled size"
+
+# Every installed icon as GNOME takes it. gdk-pixbuf picks its loader by the type that
+# shared-mime-info finds in the first bytes alone, where an SVG is one only with <svg in the first
+# 256 bytes; so the type is asked both by the name (xdg-mime as on GNOME, which asks gio) and of a
+# copy without the name's extension.
+icon_count=0
+while IFS= read -r -d '' icon; do
+  case $icon in
+    *.svg) type=image/svg+xml ;;
+    *.png) type=image/png ;;
+    *) fail "installed icon ${icon#"$usr/"} is neither an SVG nor a PNG" ;;
+  esac
+  got=$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$icon" 2>&1) || true
+  [ "$got" = "$type" ] || fail "xdg-mime takes the icon ${icon#"$usr/"} for '$got', not $type"
+  cp "$icon" "$work/icon-bytes"
+  got=$(gio info -a standard::content-type "$work/icon-bytes" 2>&1 | sed -n 's/^ *standard::content-type: //p')
+  [ "$got" = "$type" ] || fail "by its first bytes shared-mime-info takes the icon ${icon#"$usr/"} for '$got', not $type"
+  rm -f "$work/icon-drawn.png"
+  if ! gdk-pixbuf-thumbnailer -s 96 "$icon" "$work/icon-drawn.png" >"$work/icon.log" 2>&1 \
+     || ! png_size "$work/icon-drawn.png" >/dev/null; then
+    fail "gdk-pixbuf cannot draw the icon ${icon#"$usr/"}: $(cat "$work/icon.log")"
+  fi
+  icon_count=$((icon_count + 1))
+done < <(find "$usr/share/icons" -type f -print0)
+[ "$icon_count" -eq $(( ${#sizes[@]} + 1 )) ] || fail "installed tree has $icon_count icons, not the SVG and ${#sizes[@]} PNGs"
+ok "all $icon_count installed icons have their type by name and by their first bytes, and gdk-pixbuf draws each"
 
 # A page as man shows it in LOCALE, as plain text: without the overstrikes of bold and
 # underline, or the escape sequences that a newer man prints for them instead.
