@@ -205,6 +205,55 @@ for words in '--help' '--version' '-platform' '/usr/games/varnok' 'وارنوک'
 done
 ok "man pages installed, English and Persian; both format without a warning (the English one in the POSIX locale too), list --help, --version and Qt's options, and name /usr/games/varnok"
 
+# The Persian page as man finds it, in a hierarchy of the check's own with a cat directory, where
+# man keeps each page it formats as it does in /var/cache/man, and shows that one to the next
+# reader in any locale.
+hier=$work/man
+mkdir -p "$hier/fa/man6" "$hier/fa/cat6"
+cp "$fa_page" "$hier/fa/man6/"
+fa_cat=$hier/fa/cat6/varnok.6.gz
+# man -L fa 6 varnok in LOCALE, with more options for man; troff's and man's messages go to
+# $work/man.err.
+man_fa() {
+  local locale=$1
+  shift
+  env -u LANGUAGE -u LANG LC_ALL="$locale" MANPATH="$hier" MANWIDTH=80 man --warnings "$@" -L fa 6 varnok \
+    2>"$work/man.err"
+}
+# The Persian words (runs of Arabic letters and zero-width non-joiners), one a line, sorted.
+persian_words() {
+  LC_ALL=C.UTF-8 grep -oP '[\p{Arabic}\x{200C}]+' | LC_ALL=C.UTF-8 sort -u
+}
+gzip -dc "$fa_page" | grep -v '^\.\\"' | persian_words >"$work/fa.words"
+[ "$(grep -c $'\u200c' "$work/fa.words")" -gt 0 ] || fail "the Persian page's words hold no zero-width non-joiner"
+# The words a UTF-8 reader gets on a terminal: man pipes the page through col(1) only when it
+# does not write to one, and col drops every zero-width character.
+fa_terminal_words() {
+  man_fa C.UTF-8 | LC_ALL=C.UTF-8 sed 's/.\x08//g; s/\x1b\[[0-9;]*m//g' | persian_words
+}
+same_words() { # HOW: the words of the page in $work/shown.words against its source's
+  local differ
+  differ=$(LC_ALL=C.UTF-8 comm -3 "$work/fa.words" "$work/shown.words")
+  [ -z "$differ" ] || fail "the Persian page $1 differs from its source in the words (source's first): $(head -n 6 <<<"$differ" | tr '\n' ' ')"
+}
+# First in the POSIX locale: a pointer to the English page, in ASCII, no message, and no cat page.
+text=$(man_fa C) || fail "man -L fa 6 varnok in the POSIX locale failed: $(cat "$work/man.err")"
+[ -z "$(tr -d ' \t\n' <"$work/man.err")" ] || fail "man -L fa 6 varnok in the POSIX locale warns: $(cat "$work/man.err")"
+for words in 'needs a UTF-8 locale' 'LANG=C man 6 varnok'; do
+  grep -qF -- "$words" <<<"$text" || fail "man -L fa 6 varnok in the POSIX locale does not say '$words': $text"
+done
+! LC_ALL=C grep -q '[^ -~]' <<<"$text" || fail "man -L fa 6 varnok in the POSIX locale shows more than ASCII: $text"
+[ ! -e "$fa_cat" ] || fail "man kept the Persian page formatted in the POSIX locale as its cat page"
+# Then in UTF-8: every word as written, zero-width non-joiners kept; then once more from the cat
+# page that this showing left.
+MAN_KEEP_FORMATTING=1 fa_terminal_words >"$work/shown.words"
+[ ! -s "$work/man.err" ] || fail "man -L fa 6 varnok in UTF-8 warns: $(cat "$work/man.err")"
+same_words "in UTF-8 after the POSIX locale"
+[ -f "$fa_cat" ] || fail "man kept no cat page of the Persian page formatted in UTF-8"
+MAN_KEEP_FORMATTING=1 fa_terminal_words >"$work/shown.words"
+same_words "from its cat page"
+ok "the Persian page in the POSIX locale points to the English one, without a message or a cat page; in UTF-8 it has the $(wc -l <"$work/fa.words") words of its source, those with zero-width non-joiners too, formatted and from its cat page"
+
 # The time the .deb's members have: SOURCE_DATE_EPOCH when it is set, else the last commit's in
 # a clone, else the latest changelog entry's (packaging/cpack-project.cmake).
 changelog_epoch=$(dpkg-parsechangelog -l "$pkg/changelog" -S Timestamp) \
