@@ -225,7 +225,7 @@ persian_words() {
   LC_ALL=C.UTF-8 grep -oP '[\p{Arabic}\x{200C}]+' | LC_ALL=C.UTF-8 sort -u
 }
 gzip -dc "$fa_page" | grep -v '^\.\\"' | persian_words >"$work/fa.words"
-[ "$(grep -c $'\u200c' "$work/fa.words")" -gt 0 ] || fail "the Persian page's words hold no zero-width non-joiner"
+LC_ALL=C.UTF-8 grep -qP '\x{200C}' "$work/fa.words" || fail "the Persian page's words hold no zero-width non-joiner"
 # The words a UTF-8 reader gets on a terminal: man pipes the page through col(1) only when it
 # does not write to one, and col drops every zero-width character.
 fa_terminal_words() {
@@ -236,7 +236,8 @@ same_words() { # HOW: the words of the page in $work/shown.words against its sou
   differ=$(LC_ALL=C.UTF-8 comm -3 "$work/fa.words" "$work/shown.words")
   [ -z "$differ" ] || fail "the Persian page $1 differs from its source in the words (source's first): $(head -n 6 <<<"$differ" | tr '\n' ' ')"
 }
-# First in the POSIX locale: a pointer to the English page, in ASCII, no message, and no cat page.
+# First in the POSIX locale: a pointer to the English page, in ASCII, no message (the one troff
+# stops with is a tab), and no cat page.
 text=$(man_fa C) || fail "man -L fa 6 varnok in the POSIX locale failed: $(cat "$work/man.err")"
 [ -z "$(tr -d ' \t\n' <"$work/man.err")" ] || fail "man -L fa 6 varnok in the POSIX locale warns: $(cat "$work/man.err")"
 for words in 'needs a UTF-8 locale' 'LANG=C man 6 varnok'; do
@@ -246,11 +247,13 @@ done
 [ ! -e "$fa_cat" ] || fail "man kept the Persian page formatted in the POSIX locale as its cat page"
 # Then in UTF-8: every word as written, zero-width non-joiners kept; then once more from the cat
 # page that this showing left.
-MAN_KEEP_FORMATTING=1 fa_terminal_words >"$work/shown.words"
+MAN_KEEP_FORMATTING=1 fa_terminal_words >"$work/shown.words" \
+  || fail "man -L fa 6 varnok in UTF-8 failed: $(cat "$work/man.err")"
 [ ! -s "$work/man.err" ] || fail "man -L fa 6 varnok in UTF-8 warns: $(cat "$work/man.err")"
 same_words "in UTF-8 after the POSIX locale"
 [ -f "$fa_cat" ] || fail "man kept no cat page of the Persian page formatted in UTF-8"
-MAN_KEEP_FORMATTING=1 fa_terminal_words >"$work/shown.words"
+MAN_KEEP_FORMATTING=1 fa_terminal_words >"$work/shown.words" \
+  || fail "man -L fa 6 varnok in UTF-8 from the cat page failed: $(cat "$work/man.err")"
 same_words "from its cat page"
 ok "the Persian page in the POSIX locale points to the English one, without a message or a cat page; in UTF-8 it has the $(wc -l <"$work/fa.words") words of its source, those with zero-width non-joiners too, formatted and from its cat page"
 
