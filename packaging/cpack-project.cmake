@@ -7,6 +7,9 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_SET_DESTDIR ON)
   set(CPACK_INSTALL_PREFIX /usr)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  if(DEFINED CPACK_VARNOK_WAYLAND_SHM_QT)
+    set(CPACK_PRE_BUILD_SCRIPTS "${CPACK_VARNOK_SOURCE_DIR}/packaging/cpack-pre-build.cmake")
+  endif()
 endif()
 
 # Every file and archive member gets the time of the last commit, so that two builds of one

@@ -19,7 +19,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 for tool in desktop-file-validate:desktop-file-utils appstreamcli:appstream dpkg-deb:dpkg \
             dpkg-shlibdeps:dpkg-dev dpkg-buildflags:dpkg-dev cpack:cmake man:man-db \
-            lintian:lintian file:file ninja:ninja-build; do
+            lintian:lintian file:file ninja:ninja-build gdk-pixbuf-thumbnailer:libgdk-pixbuf2.0-bin \
+            xdg-mime:xdg-utils gio:libglib2.0-bin update-mime-database:shared-mime-info; do
   command -v "${tool%%:*}" >/dev/null || fail "needs ${tool%%:*} (apt-get install ${tool#*:})"
 done
 
@@ -131,7 +132,7 @@ out=$(desktop-file-validate "$spaced/share/applications/$id.desktop" 2>&1) && [ 
   || fail "the desktop entry installed under '$spaced' does not validate: $out"
 ok "an install under a prefix with a space runs $spaced_exec"
 
-grep -q '<svg' "$usr/share/icons/hicolor/scalable/apps/$icon_key.svg" 2>/dev/null \
+[ -f "$usr/share/icons/hicolor/scalable/apps/$icon_key.svg" ] \
   || fail "installed tree has no scalable SVG icon $icon_key.svg"
 for size in "${sizes[@]}"; do
   png=$usr/share/icons/hicolor/${size}x${size}/apps/$icon_key.png
@@ -140,6 +141,32 @@ for size in "${sizes[@]}"; do
   [ "$got" = "${size}x${size}" ] || fail "${size}x${size} icon is really $got"
 done
 ok "installed icons: scalable SVG and PNGs ${sizes[*]}, each its labelled size"
+
+# Every installed icon as GNOME takes it. gdk-pixbuf picks its loader by the type that
+# shared-mime-info finds in the first bytes alone, where an SVG is one only with <svg in the first
+# 256 bytes; so the type is asked both by the name (xdg-mime as on GNOME, which asks gio) and of a
+# copy without the name's extension.
+icon_count=0
+while IFS= read -r -d '' icon; do
+  case $icon in
+    *.svg) type=image/svg+xml ;;
+    *.png) type=image/png ;;
+    *) fail "installed icon ${icon#"$usr/"} is neither an SVG nor a PNG" ;;
+  esac
+  got=$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$icon" 2>&1) || true
+  [ "$got" = "$type" ] || fail "xdg-mime takes the icon ${icon#"$usr/"} for '$got', not $type"
+  cp "$icon" "$work/icon-bytes"
+  got=$(gio info -a standard::content-type "$work/icon-bytes" 2>&1 | sed -n 's/^ *standard::content-type: //p')
+  [ "$got" = "$type" ] || fail "by its first bytes shared-mime-info takes the icon ${icon#"$usr/"} for '$got', not $type"
+  rm -f "$work/icon-drawn.png"
+  if ! gdk-pixbuf-thumbnailer -s 96 "$icon" "$work/icon-drawn.png" >"$work/icon.log" 2>&1 \
+     || ! png_size "$work/icon-drawn.png" >/dev/null; then
+    fail "gdk-pixbuf cannot draw the icon ${icon#"$usr/"}: $(cat "$work/icon.log")"
+  fi
+  icon_count=$((icon_count + 1))
+done < <(find "$usr/share/icons" -type f -print0)
+[ "$icon_count" -eq $(( ${#sizes[@]} + 1 )) ] || fail "installed tree has $icon_count icons, not the SVG and ${#sizes[@]} PNGs"
+ok "all $icon_count installed icons have their type by name and by their first bytes, and gdk-pixbuf draws each"
 
 # A page as man shows it in LOCALE, as plain text: without the overstrikes of bold and
 # underline, or the escape sequences that a newer man prints for them instead.
@@ -178,6 +205,58 @@ for words in '--help' '--version' '-platform' '/usr/games/varnok' 'وارنوک'
 done
 ok "man pages installed, English and Persian; both format without a warning (the English one in the POSIX locale too), list --help, --version and Qt's options, and name /usr/games/varnok"
 
+# The Persian page as man finds it, in a hierarchy of the check's own with a cat directory, where
+# man keeps each page it formats as it does in /var/cache/man, and shows that one to the next
+# reader in any locale.
+hier=$work/man
+mkdir -p "$hier/fa/man6" "$hier/fa/cat6"
+cp "$fa_page" "$hier/fa/man6/"
+fa_cat=$hier/fa/cat6/varnok.6.gz
+# man -L fa 6 varnok in LOCALE, with more options for man; troff's and man's messages go to
+# $work/man.err.
+man_fa() {
+  local locale=$1
+  shift
+  env -u LANGUAGE -u LANG LC_ALL="$locale" MANPATH="$hier" MANWIDTH=80 man --warnings "$@" -L fa 6 varnok \
+    2>"$work/man.err"
+}
+# The Persian words (runs of Arabic letters and zero-width non-joiners), one a line, sorted.
+persian_words() {
+  LC_ALL=C.UTF-8 grep -oP '[\p{Arabic}\x{200C}]+' | LC_ALL=C.UTF-8 sort -u
+}
+gzip -dc "$fa_page" | grep -v '^\.\\"' | persian_words >"$work/fa.words"
+LC_ALL=C.UTF-8 grep -qP '\x{200C}' "$work/fa.words" || fail "the Persian page's words hold no zero-width non-joiner"
+# The words a UTF-8 reader gets on a terminal: man pipes the page through col(1) only when it
+# does not write to one, and col drops every zero-width character.
+fa_terminal_words() {
+  man_fa C.UTF-8 | LC_ALL=C.UTF-8 sed 's/.\x08//g; s/\x1b\[[0-9;]*m//g' | persian_words
+}
+same_words() { # HOW: the words of the page in $work/shown.words against its source's
+  local differ
+  differ=$(LC_ALL=C.UTF-8 comm -3 "$work/fa.words" "$work/shown.words")
+  [ -z "$differ" ] || fail "the Persian page $1 differs from its source in the words (source's first): $(head -n 6 <<<"$differ" | tr '\n' ' ')"
+}
+# First in the POSIX locale: a pointer to the English page, in ASCII, no message (the one troff
+# stops with is a tab), and no cat page.
+text=$(man_fa C) || fail "man -L fa 6 varnok in the POSIX locale failed: $(cat "$work/man.err")"
+[ -z "$(tr -d ' \t\n' <"$work/man.err")" ] || fail "man -L fa 6 varnok in the POSIX locale warns: $(cat "$work/man.err")"
+for words in 'needs a UTF-8 locale' 'LANG=C man 6 varnok'; do
+  grep -qF -- "$words" <<<"$text" || fail "man -L fa 6 varnok in the POSIX locale does not say '$words': $text"
+done
+! LC_ALL=C grep -q '[^ -~]' <<<"$text" || fail "man -L fa 6 varnok in the POSIX locale shows more than ASCII: $text"
+[ ! -e "$fa_cat" ] || fail "man kept the Persian page formatted in the POSIX locale as its cat page"
+# Then in UTF-8: every word as written, zero-width non-joiners kept; then once more from the cat
+# page that this showing left.
+MAN_KEEP_FORMATTING=1 fa_terminal_words >"$work/shown.words" \
+  || fail "man -L fa 6 varnok in UTF-8 failed: $(cat "$work/man.err")"
+[ ! -s "$work/man.err" ] || fail "man -L fa 6 varnok in UTF-8 warns: $(cat "$work/man.err")"
+same_words "in UTF-8 after the POSIX locale"
+[ -f "$fa_cat" ] || fail "man kept no cat page of the Persian page formatted in UTF-8"
+MAN_KEEP_FORMATTING=1 fa_terminal_words >"$work/shown.words" \
+  || fail "man -L fa 6 varnok in UTF-8 from the cat page failed: $(cat "$work/man.err")"
+same_words "from its cat page"
+ok "the Persian page in the POSIX locale points to the English one, without a message or a cat page; in UTF-8 it has the $(wc -l <"$work/fa.words") words of its source, those with zero-width non-joiners too, formatted and from its cat page"
+
 # The time the .deb's members have: SOURCE_DATE_EPOCH when it is set, else the last commit's in
 # a clone, else the latest changelog entry's (packaging/cpack-project.cmake).
 changelog_epoch=$(dpkg-parsechangelog -l "$pkg/changelog" -S Timestamp) \
@@ -208,6 +287,12 @@ names() { tr ',|' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$'; }
 # What Depends brings: each package named and what it provides, as a release may rename a
 # library package and keep the old name as a virtual one (libqt6core6t64 provides libqt6core6).
 depends=$(field Depends | names)
+# Each package named once in Depends and Recommends: a bound that one relation cannot hold goes in
+# Breaks, and a name twice is one dpkg-shlibdeps added beside the package's own.
+for kind in Depends Recommends; do
+  twice=$(field "$kind" | names | sort | uniq -d)
+  [ -z "$twice" ] || fail "$kind names $(tr '\n' ' ' <<<"$twice")more than once: $(field "$kind")"
+done
 brought=$(echo "$depends"; for name in $depends; do
   dpkg-query -W -f='${Provides}\n' "$name" 2>/dev/null | names || true
 done)
@@ -221,11 +306,13 @@ done
 # to the upstream version of Qt Wayland it was built on.
 if [ -n "$(find "$build" -name libvarnok-shm.so -path '*/wayland-graphics-integration-client/*' -not -path "$build/_CPack_Packages/*" | head -n 1)" ]; then
   wayland=$(dpkg-query -W -f='${Version}' libqt6waylandclient6 | sed 's/^[0-9]*://; s/-[^-]*$//')
-  grep -qF "libqt6waylandclient6 (>= $wayland), libqt6waylandclient6 (<< $wayland.~)" <<<"$(field Depends)" \
-    || fail "the package holds varnok-shm but does not hold to Qt Wayland $wayland: $(field Depends)"
-  shm_note=", and libqt6waylandclient6 $wayland for varnok-shm"
+  if [[ ", $(field Depends), " != *", libqt6waylandclient6 (>= $wayland), "* ]] \
+     || [ "$(field Breaks)" != "libqt6waylandclient6 (>= $wayland.~)" ]; then
+    fail "the package holds varnok-shm but does not hold to Qt Wayland $wayland: Depends $(field Depends); Breaks $(field Breaks)"
+  fi
+  shm_note=", and libqt6waylandclient6 $wayland for varnok-shm, Breaks on a later one"
 fi
-ok "Depends brings the fonts and the Qt 6 libraries ($(tr '\n' ' ' <<<"$depends"| sed 's/ $//')); Recommends qt6-wayland and qt6-translations-l10n${shm_note:-}"
+ok "Depends brings the fonts and the Qt 6 libraries ($(tr '\n' ' ' <<<"$depends"| sed 's/ $//')), each named once; Recommends qt6-wayland and qt6-translations-l10n${shm_note:-}"
 
 members=$(ar t "$deb" | tr '\n' ' ')
 [ "$members" = "debian-binary control.tar.xz data.tar.xz " ] \

@@ -19,6 +19,7 @@ test_packages=(
   weston                           # the Wayland test's compositor
   clang                            # the fuzzers, with the runtime of its version (below)
   desktop-file-utils appstream man-db lintian   # the packaging checks
+  libgdk-pixbuf2.0-bin librsvg2-common shared-mime-info xdg-utils libglib2.0-bin   # icons as GNOME loads them
   at-spi2-core dbus-bin dbus-daemon python3-pyatspi   # what a screen reader sees
 )
 # What scripts/bench.sh needs on top.
