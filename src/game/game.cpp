@@ -258,6 +258,7 @@ void Game::guessTurn()
                 for (int k = 0; k < boxCount && all; ++k)
                     all = matches(k, records[i][k]);
                 if (all) {
+                    // With the history still open, which keeps it on disk past the shutdown.
                     win();
                     return;
                 }
@@ -266,6 +267,7 @@ void Game::guessTurn()
                     break;
                 drawRow(row, records[i]);
             }
+            history_.closeAll();
             if (int(records.size()) <= boardRows) {
                 // The new row is what the player waits for, not the boxes emptied.
                 screen_.refresh();
@@ -300,7 +302,6 @@ std::vector<history::Record> Game::readHistory()
         }
         records.push_back(history_.readRecord());
     }
-    history_.closeAll();
     // Emptied or cut short by another program: the board would show rows the history no
     // longer holds.
     if (int(records.size()) < written_)
