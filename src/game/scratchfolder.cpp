@@ -532,9 +532,13 @@ void ScratchFolder::drop()
 
 void ScratchFolder::release()
 {
-    if (held() && stillHeld()) {
-        // Deleted while held, as a game freeing a leftover folder does.
-        ::unlinkat(fd_, lockName, 0);
+    // A lock file deleted since the last write is made again first, so that the folder is
+    // freed as always; one whose lock another game took is left to it.
+    if (held() && folderStands() && (lockStands() || relock() == Relock::Held)) {
+        // Deleted while held, as a game freeing a leftover folder does; what stands there that
+        // no game can lock is not the game's to delete, and keeps the folder.
+        if (lockStands())
+            ::unlinkat(fd_, lockName, 0);
         struct stat folder
         {
         };

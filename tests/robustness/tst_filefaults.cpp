@@ -403,7 +403,13 @@ enum Method { PermissionBits, ReadOnlyMount, ImmutableFlag, FileInPlace };
 enum BetweenTurns { ScoreBecomesDirectory, FolderBecomesFile };
 enum FullDisk { FilledTmpfs, FilledTmpfsAfterTurns };
 enum RavaKind { RavaDirectory, RavaReadOnly, RavaLinkOutside };
-enum LockGone { DeletedBeforeTheFirstGuess, DeletedBetweenGuesses, DeletedAndTaken, FifoInItsPlace };
+enum LockGone {
+    DeletedBeforeTheFirstGuess,
+    DeletedBetweenGuesses,
+    DeletedAndTaken,
+    FifoInItsPlace,
+    DeletedInAnExtraFolderBeforeTheEnd,
+};
 
 } // namespace
 
@@ -1204,12 +1210,35 @@ void FileFaultsTest::aLockFileGoneMidGame_data()
     QTest::newRow("owner.lock deleted, then another game takes the folder")
         << int(DeletedAndTaken);
     QTest::newRow("a FIFO put at owner.lock") << int(FifoInItsPlace);
+    QTest::newRow("varnok-2/owner.lock deleted, then the game closes")
+        << int(DeletedInAnExtraFolderBeforeTheEnd);
 }
 
 void FileFaultsTest::aLockFileGoneMidGame()
 {
     QFETCH(int, way);
-    SandboxedGame f;
+    SandboxedGame f(false);
+    if (way == DeletedInAnExtraFolderBeforeTheEnd) {
+        // Another game holds the base: this one plays in varnok-2, which its end removes.
+        game::ScratchFolder base(f.folder, {QStringLiteral("score.dat")});
+        QVERIFY(base.claim());
+        f.make();
+        const QString extra = f.folder + QStringLiteral("-2");
+        QCOMPARE(f.form->game().folder(), extra);
+        QVERIFY(f.start());
+        f.guess(QStringLiteral("1111111111"));
+        verifyTurnWent(f, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::remove(extra + QStringLiteral("/owner.lock")));
+        f.form->requestClose();
+        QVERIFY(f.dialogs.errors.empty());
+        QVERIFY2(!QFileInfo::exists(extra), "the extra folder went with its game");
+        QCOMPARE(base.path(), f.folder);
+        QVERIFY(QFile::exists(f.folder + QStringLiteral("/owner.lock")));
+        return;
+    }
+    f.make();
     QVERIFY(f.start());
     const QString lock = f.folder + QStringLiteral("/owner.lock");
     const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
