@@ -175,6 +175,9 @@ void Game::shutdown()
         return;
     shutDown_ = true;
     scratch_.settle();
+    // A folder another game took since the last turn is that game's: nothing of it goes.
+    if (scratch_.held() && !scratch_.keepHold())
+        useFolder();
     // After a win the history is still open and stays on disk until the next start.
     history_.remove();
     scratch_.remove(ravaName);

@@ -511,6 +511,13 @@ bool ScratchFolder::ensure(bool recordsAtStake)
     return true;
 }
 
+bool ScratchFolder::keepHold()
+{
+    if (held() && folderStands() && !lockStands() && relock() == Relock::Taken)
+        drop();
+    return held();
+}
+
 bool ScratchFolder::remove(const QString &name)
 {
     return held() && ::unlinkat(fd_, QFile::encodeName(name).constData(), 0) == 0;

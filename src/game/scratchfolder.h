@@ -74,6 +74,10 @@ public:
     // is known not to be this game's. A folder that cannot be held is a FileError that names
     // it.
     bool ensure(bool recordsAtStake);
+    // Before the game deletes its files at its end: a folder whose lock another game took since
+    // the last write is let go, so that nothing of that game's is deleted. False when nothing
+    // is held.
+    bool keepHold();
     // Deletes one file of the held folder (a link goes, not its target). False when it fails.
     bool remove(const QString &name);
     // Lets the folder go: deletes the lock file and removes an extra folder once it is empty.

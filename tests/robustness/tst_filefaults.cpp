@@ -407,6 +407,7 @@ enum LockGone {
     DeletedBeforeTheFirstGuess,
     DeletedBetweenGuesses,
     DeletedAndTaken,
+    DeletedAndTakenThenClosed,
     FifoInItsPlace,
     DeletedInAnExtraFolderBeforeTheEnd,
 };
@@ -1209,6 +1210,8 @@ void FileFaultsTest::aLockFileGoneMidGame_data()
     QTest::newRow("owner.lock deleted between guesses") << int(DeletedBetweenGuesses);
     QTest::newRow("owner.lock deleted, then another game takes the folder")
         << int(DeletedAndTaken);
+    QTest::newRow("owner.lock deleted, another game takes the folder, then the first closes")
+        << int(DeletedAndTakenThenClosed);
     QTest::newRow("a FIFO put at owner.lock") << int(FifoInItsPlace);
     QTest::newRow("varnok-2/owner.lock deleted, then the game closes")
         << int(DeletedInAnExtraFolderBeforeTheEnd);
@@ -1254,7 +1257,7 @@ void FileFaultsTest::aLockFileGoneMidGame()
     if (way == FifoInItsPlace)
         QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
 
-    if (way == DeletedAndTaken) {
+    if (way == DeletedAndTaken || way == DeletedAndTakenThenClosed) {
         // A game started now finds the folder free, takes it and clears it.
         ScriptedDialogs otherDialogs;
         window::Form1 other(otherDialogs, drawing(f.code), f.folder, values::Locale::period());
@@ -1269,12 +1272,20 @@ void FileFaultsTest::aLockFileGoneMidGame()
         const QByteArray othersHistory = f.scoreBytes();
         QCOMPARE(othersHistory.count("\r\n"), 1);
 
-        // The first game's records went with the folder: it says so, and its end leaves the
-        // other's history and lock alone.
-        QVERIFY(guessIn(*f.form, QStringLiteral("2222222222")));
-        verifyReportedAndEnded(f, 2, fileFault(f.folder, folderTaken));
-        if (QTest::currentTestFailed())
-            return;
+        if (way == DeletedAndTaken) {
+            // The first game's records went with the folder: it says so, and its end leaves
+            // the other's history and lock alone.
+            QVERIFY(guessIn(*f.form, QStringLiteral("2222222222")));
+            verifyReportedAndEnded(f, 2, fileFault(f.folder, folderTaken));
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            // Closed without another turn: nothing was lost that a report could save, and its
+            // end deletes nothing of the other's.
+            f.form->requestClose();
+            QVERIFY(!f.form->isVisible());
+            QVERIFY(f.dialogs.errors.empty());
+        }
         QCOMPARE(f.scoreBytes(), othersHistory);
         QVERIFY(QFile::exists(lock));
         QVERIFY(guessIn(other, QStringLiteral("8888888888")));
