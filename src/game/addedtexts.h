@@ -64,6 +64,17 @@ inline QString lostRecordsReason()
     "حدس‌هایی که بازی در این فایل نوشته بود دیگر در آن نیست؛ برنامه دیگری آن را خالی یا کوتاه "
     "کرده است.");
 }
+inline QString addedRecordsReason()
+{
+    return QStringLiteral(
+    "در این فایل حدس‌هایی هست که بازی ننوشته است؛ برنامه دیگری به آن افزوده است.");
+}
+inline QString folderTakenReason()
+{
+    return QStringLiteral(
+    "فایل قفل این پوشه (owner.lock) پاک شده و بازی دیگری پوشه را گرفته است؛ بازی در آن ادامه "
+    "نمی‌دهد، تا حدس‌های دو بازی در یک فایل نوشته نشود.");
+}
 inline QString folderLostReason()
 {
     return QStringLiteral(

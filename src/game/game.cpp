@@ -44,10 +44,14 @@ QString reasonOf(const history::FileError &e)
         return added::hardLinkReason();
     case Cause::Lost:
         return added::lostRecordsReason();
+    case Cause::Added:
+        return added::addedRecordsReason();
     case Cause::FolderLost:
         return added::folderLostReason();
     case Cause::NotYours:
         return added::notYoursReason();
+    case Cause::FolderTaken:
+        return added::folderTakenReason();
     }
     for (const added::SystemReason &r : added::systemReasons()) {
         if (r.error == e.systemError())
@@ -171,6 +175,9 @@ void Game::shutdown()
         return;
     shutDown_ = true;
     scratch_.settle();
+    // A folder another game took since the last turn is that game's: nothing of it goes.
+    if (scratch_.held() && !scratch_.keepHold())
+        useFolder();
     // After a win the history is still open and stays on disk until the next start.
     history_.remove();
     scratch_.remove(ravaName);
@@ -244,15 +251,27 @@ void Game::guessTurn()
             guess[i] = screen_.boxText(i);
         history_.appendRecord(guess);
         ++written_;
-        history_.openForReading();
         TurnResult turn{TurnResult::Change::rowAdded, guesses};
-        for (int row = 0;;) {
-            if (history_.atEnd()) {
-                history_.closeAll();
-                // Emptied or cut short by another program: the board would show rows the
-                // history no longer holds.
-                if (row < written_)
-                    throw history::FileError(history_.path(), history::FileError::Cause::Lost);
+        for (;;) {
+            // The whole history is read before a row is drawn or played: one the game did not
+            // write is never shown, nor won with.
+            const std::vector<history::Record> records = readHistory();
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                bool all = true;
+                for (int k = 0; k < boxCount && all; ++k)
+                    all = matches(k, records[i][k]);
+                if (all) {
+                    // With the history still open, which keeps it on disk past the shutdown.
+                    win();
+                    return;
+                }
+                const int row = int(i) + 1;
+                if (row > boardRows)
+                    break;
+                drawRow(row, records[i]);
+            }
+            history_.closeAll();
+            if (int(records.size()) <= boardRows) {
                 // The new row is what the player waits for, not the boxes emptied.
                 screen_.refresh();
                 for (int i = 0; i < boxCount; ++i)
@@ -261,33 +280,36 @@ void Game::guessTurn()
                 screen_.turnPlayed(turn);
                 return;
             }
-            const history::Record record = history_.readRecord();
-            bool all = true;
-            for (int i = 0; i < boxCount && all; ++i)
-                all = matches(i, record[i]);
-            if (all) {
-                win();
-                return;
-            }
-            if (++row > boardRows) {
-                // The board is full: start it and the history again with this guess, still in
-                // the boxes.
-                clearBoard();
-                turn.change = TurnResult::Change::restarted;
-                history_.closeAll();
-                history_.startOver(guess);
-                written_ = 1;
-                history_.openForReading();
-                row = 0;
-                continue;
-            }
-            drawRow(row, record);
+            // The board is full: start it and the history again with this guess, still in the
+            // boxes.
+            clearBoard();
+            turn.change = TurnResult::Change::restarted;
+            history_.startOver(guess);
+            written_ = 1;
         }
     } catch (const history::FileError &e) {
         history_.closeAll();
         ended_ = true;
         screen_.fail(errorReport(added::fileErrorReport(), e));
     }
+}
+
+std::vector<history::Record> Game::readHistory()
+{
+    std::vector<history::Record> records;
+    history_.openForReading();
+    while (!history_.atEnd()) {
+        if (int(records.size()) == written_) {
+            history_.closeAll();
+            throw history::FileError(history_.path(), history::FileError::Cause::Added);
+        }
+        records.push_back(history_.readRecord());
+    }
+    // Emptied or cut short by another program: the board would show rows the history no
+    // longer holds.
+    if (int(records.size()) < written_)
+        throw history::FileError(history_.path(), history::FileError::Cause::Lost);
+    return records;
 }
 
 bool Game::folderReady()
@@ -308,7 +330,11 @@ bool Game::folderReady()
             }
             return true;
         } catch (const history::FileError &e) {
-            report = errorReport(e.cause() == history::FileError::Cause::FolderLost
+            using Cause = history::FileError::Cause;
+            // A folder let go of is touched no more, not even at shutdown.
+            if (!scratch_.held())
+                useFolder();
+            report = errorReport(e.cause() == Cause::FolderLost || e.cause() == Cause::FolderTaken
                                      ? added::fileErrorReport()
                                      : added::folderErrorReport(),
                                  e);

@@ -8,6 +8,7 @@
 #include "values/value.h"
 
 #include <array>
+#include <vector>
 
 namespace game {
 
@@ -71,6 +72,9 @@ private:
     void useFolder();
     // Makes sure the folder stands before a write; false when it cannot, the fault reported.
     bool folderReady();
+    // The history's records, each one this game wrote, the last its newest guess: more or
+    // fewer is a FileError. The file is left open for reading.
+    std::vector<history::Record> readHistory();
     bool matches(int box, const QString &field) const;
     void measureBoard();
     void drawRow(int row, const history::Record &record);

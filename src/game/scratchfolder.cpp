@@ -40,33 +40,45 @@ bool trusted(const struct stat &st)
            (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Makes `path` and whatever is missing above it, owner-only. 0 once a folder stands there, else
-// the errno that stopped it; something else standing there is ENOTDIR. The folders above the
-// game's own are the player's home: links among them are theirs to make.
-int makePath(const QByteArray &path)
+// Opens the folder at `path` one part at a time, so that no call is given a path of PATH_MAX or
+// more; O_PATH, so that the folders on the way need only be searchable. With `make`, missing
+// parts are made owner-only. -1 with `error` set when it fails; something that is no folder
+// standing there is ENOTDIR. The folders above the game's own are the player's home: links
+// among them are theirs to make, and followed.
+int openPath(const QByteArray &path, bool make, int &error)
 {
-    struct stat st
-    {
-    };
-    if (::stat(path.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT)
-        return errno;
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash > 0) {
-        if (const int error = makePath(path.left(slash)))
-            return error;
+    const QList<QByteArray> parts = path.split('/');
+    int fd = ::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
     }
-    if (::mkdir(path.constData(), 0700) != 0) {
-        const int error = errno;
-        if (error != EEXIST)
-            return error;
-        if (::stat(path.constData(), &st) != 0)
-            return errno;
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        const char *const name = part.constData();
+        int next = ::openat(fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int failed = next < 0 ? errno : 0;
+        if (failed == ENOENT && make) {
+            if (::mkdirat(fd, name, 0700) == 0) {
+                // The umask may have taken rights the player needs.
+                [[maybe_unused]] const int changed = ::fchmodat(fd, name, 0700, 0);
+            } else if (errno != EEXIST) {
+                failed = errno;
+            }
+            if (failed == ENOENT) {
+                next = ::openat(fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+                failed = next < 0 ? errno : 0;
+            }
+        }
+        ::close(fd);
+        if (failed != 0) {
+            error = failed;
+            return -1;
+        }
+        fd = next;
     }
-    ::chmod(path.constData(), 0700);
-    return 0;
+    return fd;
 }
 
 enum class Lock { Taken, Busy, Unusable, Gone };
@@ -158,6 +170,16 @@ void copyName(char (&to)[64], const QByteArray &from)
 }
 
 } // namespace
+
+bool isFolder(const FolderPath &path)
+{
+    int error = 0;
+    const int fd = openPath(path.bytes, false, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
 
 ScratchFolder::ScratchFolder(FolderPath base, QStringList scratchNames) : base_(std::move(base))
 {
@@ -281,13 +303,18 @@ bool ScratchFolder::claim()
     const qsizetype slash = base.lastIndexOf('/');
     const QByteArray parent = slash > 0 ? base.left(slash) : QByteArray("/");
     const QByteArray leaf = base.mid(slash + 1);
-    if (const int error = makePath(parent)) {
-        failure_ = FileError(base_.shown(), error);
-        return false;
-    }
-    int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    int error = 0;
+    const int parentPath = openPath(parent, true, error);
+    // Readable, for the listing of leftover folders.
+    const int parentFd =
+        parentPath < 0 ? -1
+                       : ::openat(parentPath, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (parentFd < 0 && parentPath >= 0)
+        error = errno;
+    if (parentPath >= 0)
+        ::close(parentPath);
     if (parentFd < 0) {
-        failure_ = FileError(base_.shown(), errno);
+        failure_ = FileError(base_.shown(), error);
         return false;
     }
     std::optional<FileError> baseFault;
@@ -381,19 +408,42 @@ void ScratchFolder::free(int parentFd, const QByteArray &leaf)
     ::close(fd);
 }
 
-bool ScratchFolder::stillHeld() const
+bool ScratchFolder::folderStands() const
 {
-    if (!held())
-        return false;
     struct stat folder
     {
     };
+    if (::fstat(fd_, &folder) != 0 || folder.st_nlink == 0)
+        return false;
+    // Gone only when the system says so: a folder the game cannot look into now (a home made
+    // unsearchable, say) is still the one it holds, and all it writes goes through that.
+    auto gone = [](int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; };
     struct stat atPath
     {
     };
-    if (::fstat(fd_, &folder) != 0 || folder.st_nlink == 0 ||
-        ::lstat(path_.constData(), &atPath) != 0 || !sameFile(folder, atPath))
+    if (::fstatat(parentFd_, leaf_.constData(), &atPath, AT_SYMLINK_NOFOLLOW) != 0)
+        return !gone(errno);
+    if (!sameFile(folder, atPath))
         return false;
+    // And the folder above still at its path, reached part by part.
+    struct stat parent
+    {
+    };
+    int error = 0;
+    const int walked = openPath(parentPath(), false, error);
+    if (walked < 0)
+        return !gone(error);
+    struct stat parentAtPath
+    {
+    };
+    const bool same = ::fstat(parentFd_, &parent) == 0 && ::fstat(walked, &parentAtPath) == 0 &&
+                      sameFile(parent, parentAtPath);
+    ::close(walked);
+    return same;
+}
+
+bool ScratchFolder::lockStands() const
+{
     struct stat lock
     {
     };
@@ -405,11 +455,53 @@ bool ScratchFolder::stillHeld() const
            sameFile(lock, lockAtPath);
 }
 
+bool ScratchFolder::stillHeld() const
+{
+    return held() && folderStands() && lockStands();
+}
+
+ScratchFolder::Relock ScratchFolder::relock()
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int lockFd = -1;
+        int error = 0;
+        switch (lockIn(fd_, lockFd, error)) {
+        case Lock::Taken:
+            closeFd(lockFd_);
+            lockFd_ = lockFd;
+            return Relock::Held;
+        case Lock::Busy:
+            return Relock::Taken;
+        case Lock::Unusable:
+            // What stands at the name now no game can lock, so none can take the folder.
+            return Relock::Held;
+        case Lock::Gone:
+            continue;
+        }
+    }
+    return Relock::Taken;
+}
+
+QByteArray ScratchFolder::parentPath() const
+{
+    const qsizetype slash = base_.bytes.lastIndexOf('/');
+    return slash > 0 ? base_.bytes.left(slash) : QByteArray("/");
+}
+
 bool ScratchFolder::ensure(bool recordsAtStake)
 {
-    if (stillHeld())
-        return false;
-    if (held()) {
+    if (held() && folderStands()) {
+        // The flock is on the open lock file, which holds the folder whatever its name: a name
+        // deleted or put in its place is made the game's lock again. Only when another game
+        // locked it meanwhile is the folder no longer this game's alone.
+        if (lockStands() || relock() == Relock::Held)
+            return false;
+        const QString lost = path();
+        // Its files are the other game's now: the game lets go of them at once.
+        drop();
+        if (recordsAtStake)
+            throw FileError(lost, FileError::Cause::FolderTaken);
+    } else if (held()) {
         if (recordsAtStake)
             throw FileError(path(), FileError::Cause::FolderLost);
         drop();
@@ -417,6 +509,13 @@ bool ScratchFolder::ensure(bool recordsAtStake)
     if (!claim())
         throw failure_.value_or(FileError(base_.shown(), ENOENT));
     return true;
+}
+
+bool ScratchFolder::keepHold()
+{
+    if (held() && folderStands() && !lockStands() && relock() == Relock::Taken)
+        drop();
+    return held();
 }
 
 bool ScratchFolder::remove(const QString &name)
@@ -440,9 +539,13 @@ void ScratchFolder::drop()
 
 void ScratchFolder::release()
 {
-    if (held() && stillHeld()) {
-        // Deleted while held, as a game freeing a leftover folder does.
-        ::unlinkat(fd_, lockName, 0);
+    // A lock file deleted since the last write is made again first, so that the folder is
+    // freed as always; one whose lock another game took is left to it.
+    if (held() && folderStands() && (lockStands() || relock() == Relock::Held)) {
+        // Deleted while held, as a game freeing a leftover folder does; what stands there that
+        // no game can lock is not the game's to delete, and keeps the folder.
+        if (lockStands())
+            ::unlinkat(fd_, lockName, 0);
         struct stat folder
         {
         };

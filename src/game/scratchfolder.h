@@ -26,6 +26,9 @@ struct FolderPath
     QString shown() const { return QFile::decodeName(bytes); }
 };
 
+// Whether a folder (or a link to one) stands at `path`, however long the path.
+bool isFolder(const FolderPath &path);
+
 // The folder one running game keeps its scratch files in, and the game's hold on it. The first
 // game takes `base` itself; a game started while others run takes the first free one of
 // base-2, base-3, ... beside it. A folder is held by an open descriptor of it and an flock on
@@ -62,12 +65,19 @@ public:
     // file) is passed over; when none can be held, or something that is no folder stands at
     // the base, nothing is held and ensure() says why. True when a folder is held.
     bool claim();
-    // Before each write. False when the held folder still stands at its path. A folder that
-    // was removed or put in another's place is lost: with `recordsAtStake` that is a
-    // history::FileError (FolderLost), else a folder is claimed again and true returned, so
-    // that what lies in it is known not to be this game's. A folder that cannot be held is a
-    // FileError that names it.
+    // Before each write. False when the held folder still stands at its path; an owner.lock
+    // deleted or replaced meanwhile is locked again (made anew when missing), as the game's
+    // flock still holds the folder. A folder that was removed or put in another's place is
+    // lost, and one whose lock another game took meanwhile is no longer this game's (it is let
+    // go at once): with `recordsAtStake` that is a history::FileError (FolderLost,
+    // FolderTaken), else a folder is claimed again and true returned, so that what lies in it
+    // is known not to be this game's. A folder that cannot be held is a FileError that names
+    // it.
     bool ensure(bool recordsAtStake);
+    // Before the game deletes its files at its end: a folder whose lock another game took since
+    // the last write is let go, so that nothing of that game's is deleted. False when nothing
+    // is held.
+    bool keepHold();
     // Deletes one file of the held folder (a link goes, not its target). False when it fails.
     bool remove(const QString &name);
     // Lets the folder go: deletes the lock file and removes an extra folder once it is empty.
@@ -85,7 +95,15 @@ private:
               std::optional<history::FileError> &why);
     void tidy(int parentFd);
     void free(int parentFd, const QByteArray &leaf);
+    // The held folder still at its path, checked through descriptors.
+    bool folderStands() const;
+    // The name owner.lock still the file the game holds locked.
+    bool lockStands() const;
     bool stillHeld() const;
+    enum class Relock { Held, Taken };
+    // Locks what stands at owner.lock now, made when missing; Taken when another game holds it.
+    Relock relock();
+    QByteArray parentPath() const;
     // Closes what is held, touching nothing at the path.
     void drop();
     void publish();

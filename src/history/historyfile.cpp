@@ -49,10 +49,14 @@ const char *causeName(FileError::Cause cause)
         return "the file has another hard link";
     case FileError::Cause::Lost:
         return "records written are gone";
+    case FileError::Cause::Added:
+        return "records the game did not write";
     case FileError::Cause::FolderLost:
         return "the folder was removed or replaced";
     case FileError::Cause::NotYours:
         return "the folder is not the player's own";
+    case FileError::Cause::FolderTaken:
+        return "another game took the folder";
     }
     return "system error";
 }

@@ -25,9 +25,12 @@ public:
         Linked,    // the file has another name as well (a hard link): what is written there
                    // would land in a file elsewhere
         Lost,      // records the game wrote are no longer in the file
+        Added,     // the file holds records the game did not write
         FolderLost, // the game's folder was removed or put in another's place after the game
                     // wrote in it
         NotYours,  // a folder another user owns, or that others may write in
+        FolderTaken, // the game's lock file was deleted and another game locked the folder
+                     // after the game wrote in it
     };
 
     FileError(const QString &path, int systemError);

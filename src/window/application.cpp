@@ -130,11 +130,7 @@ game::FolderPath scratchFolder()
         return cleanedPath(cache + "/varnok");
     // A home of "/" is what a session without one is given.
     const QByteArray home = cleanedPath(qgetenv("HOME"));
-    struct stat st
-    {
-    };
-    if (!home.startsWith('/') || home == "/" || ::stat(home.constData(), &st) != 0 ||
-        !S_ISDIR(st.st_mode))
+    if (!home.startsWith('/') || home == "/" || !game::isFolder(home))
         return {};
     return home + "/.cache/varnok";
 }

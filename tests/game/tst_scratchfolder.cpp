@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,6 +149,7 @@ private slots:
     void aFolderWithoutWriteRightsIsPassedOver_data();
     void aFolderWithoutWriteRightsIsPassedOver();
     void aFolderWhoseLockPathIsPastPathMaxIsHeld();
+    void aFolderWhosePathCannotBeLookedAtIsKept();
     void aLinkedFolderIsNeverFollowed_data();
     void aLinkedFolderIsNeverFollowed();
     void gamesStartingWhileOthersEndNeverShareAFolder();
@@ -604,6 +606,31 @@ void ScratchFolderTest::aFolderWhoseLockPathIsPastPathMaxIsHeld()
     }
     // Deeper than QDir removes.
     QCOMPARE(std::system(("rm -rf '" + QFile::encodeName(root.path()) + "'").constData()), 0);
+}
+
+void ScratchFolderTest::aFolderWhosePathCannotBeLookedAtIsKept()
+{
+    // A folder above made unsearchable mid-game hides the path, not the folder the game holds:
+    // nothing is lost, so nothing is reported.
+    if (::geteuid() == 0)
+        QSKIP("permission bits do not bind root");
+    QTemporaryDir parent;
+    const QString home = parent.filePath("home");
+    const QString folder = home + "/cache/varnok";
+    FolderGame g(folder);
+    g.screen().typeGuess(QStringLiteral("1111111111"));
+    QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0), 0);
+    auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(home).constData(), 0700); });
+    QVERIFY2(!QFileInfo::exists(folder), "the path cannot be looked at");
+    g.screen().typeGuess(QStringLiteral("2222222222"));
+    QVERIFY2(g.screen().failure.isEmpty(), qPrintable(g.screen().failure));
+    QVERIFY(!g->ended());
+    restore.dismiss();
+    QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+    QCOMPARE(readAll(folder + "/score.dat").count("\r\n"), 2);
+    g->shutdown();
+    QVERIFY(!QFileInfo::exists(folder + "/score.dat"));
+    QVERIFY(!QFileInfo::exists(folder + "/owner.lock"));
 }
 
 void ScratchFolderTest::aLinkedFolderIsNeverFollowed_data()

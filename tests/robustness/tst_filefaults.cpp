@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -138,6 +139,74 @@ const QString recordsLost = QStringLiteral(
 const QString folderLost = QStringLiteral(
     "پوشه بازی پاک یا با پوشه دیگری جابه‌جا شده است و حدس‌هایی که بازی در آن نوشته بود دیگر در "
     "دسترس نیست.");
+const QString recordsAdded =
+    QStringLiteral("در این فایل حدس‌هایی هست که بازی ننوشته است؛ برنامه دیگری به آن افزوده است.");
+const QString folderTaken = QStringLiteral(
+    "فایل قفل این پوشه (owner.lock) پاک شده و بازی دیگری پوشه را گرفته است؛ بازی در آن ادامه "
+    "نمی‌دهد، تا حدس‌های دو بازی در یک فایل نوشته نشود.");
+
+// A folder reached one part at a time, as no single call may take a path of PATH_MAX or more;
+// -1 when some part is missing.
+int openDeep(const QByteArray &path)
+{
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || fd < 0)
+            continue;
+        const int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// Folders under `under` making a path of exactly `length` bytes, made one part at a time.
+QByteArray makeDeep(const QByteArray &under, qsizetype length)
+{
+    QByteArray path = under;
+    int fd = ::open(under.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0 && path.size() < length) {
+        const qsizetype left = length - path.size() - 1;
+        const QByteArray part(left > 255 ? 200 : left, 'h');
+        path += '/' + part;
+        const int next = ::mkdirat(fd, part.constData(), 0700) == 0
+                             ? ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return path;
+}
+
+// What `name` in the folder at `folder` holds, however long the path; empty when missing.
+std::optional<QByteArray> readDeep(const QByteArray &folder, const char *name)
+{
+    const int dir = openDeep(folder);
+    const int fd = dir >= 0 ? ::openat(dir, name, O_RDONLY | O_CLOEXEC) : -1;
+    if (dir >= 0)
+        ::close(dir);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    ::close(fd);
+    return bytes;
+}
+
+// A guess typed into `form` once it is the active window, as with two games on one desktop.
+bool guessIn(window::Form1 &form, const QString &keys)
+{
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        return false;
+    guessFromFirstBox(form, keys);
+    return true;
+}
 
 // Whether a new file can be made in `folder` right now.
 // Removes a tree by its bytes, whatever their encoding; links are removed, not followed.
@@ -347,6 +416,14 @@ enum Method { PermissionBits, ReadOnlyMount, ImmutableFlag, FileInPlace };
 enum BetweenTurns { ScoreBecomesDirectory, FolderBecomesFile };
 enum FullDisk { FilledTmpfs, FilledTmpfsAfterTurns };
 enum RavaKind { RavaDirectory, RavaReadOnly, RavaLinkOutside };
+enum LockGone {
+    DeletedBeforeTheFirstGuess,
+    DeletedBetweenGuesses,
+    DeletedAndTaken,
+    DeletedAndTakenThenClosed,
+    FifoInItsPlace,
+    DeletedInAnExtraFolderBeforeTheEnd,
+};
 
 } // namespace
 
@@ -375,6 +452,10 @@ private slots:
     void aHomeNamedInBytesThatAreNotUtf8();
     void aLockFileThatIsNoFileNeverHoldsTheGame_data();
     void aLockFileThatIsNoFileNeverHoldsTheGame();
+    void aLongHomeWithItsFolderBusy_data();
+    void aLongHomeWithItsFolderBusy();
+    void aLockFileGoneMidGame_data();
+    void aLockFileGoneMidGame();
 };
 
 void FileFaultsTest::initTestCase()
@@ -630,8 +711,10 @@ void FileFaultsTest::garbageAppended()
 
 void FileFaultsTest::wellFormedRecordAppended_data()
 {
-    QTest::addColumn<QStringList>("fields");
-    QTest::newRow("digits") << QStringList{"3", "3", "3", "4", "3", "3", "3", "3", "3", "3"};
+    QTest::addColumn<QStringList>("fields"); // empty: the code itself
+    QTest::addColumn<int>("afterTurn");      // the turns played before the record is added
+    const QStringList digits{"3", "3", "3", "4", "3", "3", "3", "3", "3", "3"};
+    QTest::newRow("digits") << digits << 1;
     QTest::newRow("everything a box may hold") << QStringList{QString::fromUtf8("۱"),
                                                               QString::fromUtf8("😀"),
                                                               "",
@@ -641,45 +724,38 @@ void FileFaultsTest::wellFormedRecordAppended_data()
                                                               QString::fromUtf8("٥"),
                                                               " ",
                                                               QString::fromUtf8("\u200F"),
-                                                              "1"};
+                                                              "1"}
+                                               << 1;
+    QTest::newRow("the code itself, which would win") << QStringList() << 1;
+    QTest::newRow("digits, after three turns") << digits << 3;
+    QTest::newRow("digits, before the first guess") << digits << 0;
 }
 
 void FileFaultsTest::wellFormedRecordAppended()
 {
     QFETCH(QStringList, fields);
+    QFETCH(int, afterTurn);
     SandboxedGame f;
     QVERIFY(f.start());
-    const QImage before = f.form->board().image().copy();
-    f.guess(QStringLiteral("1111111111"));
-    verifyTurnWent(f, 1);
-    if (QTest::currentTestFailed())
-        return;
+    for (int t = 1; t <= afterTurn; ++t) {
+        f.guess(QString(10, QChar(u'0' + t)));
+        verifyTurnWent(f, t);
+        if (QTest::currentTestFailed())
+            return;
+    }
     history::Record record;
     for (int i = 0; i < game::boxCount; ++i)
-        record[i] = fields[i];
+        record[i] = fields.isEmpty() ? f.code.mid(i, 1) : fields[i];
     QVERIFY(
         writeFile(f.scoreFile(), recordBytes(record), QIODevice::WriteOnly | QIODevice::Append));
 
-    f.guess(QStringLiteral("2222222222"));
-    verifyTurnWent(f, 2);
+    // A row the player never typed is not the game's: it is neither drawn nor played.
+    f.guess(QStringLiteral("5555555555"));
+    verifyReportedAndEnded(f, afterTurn + 1, fileFault(f.scoreFile(), recordsAdded));
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(f.scoreBytes().count("\r\n"), 3);
-    history::HistoryFile file(f.scoreFile());
-    file.openForReading();
-    file.readRecord();
-    QCOMPARE(file.readRecord(), record);
-
-    // Drawn as board row 2, each field in the colour its reading gives.
-    const QImage board = f.form->board().image();
-    for (int i = 0; i < game::boxCount; ++i) {
-        const bool blue = values::numberReading(fields[i]) == f.code[i].digitValue();
-        const CellPixels cell = cellPixels(board, before, boardCell(*f.form, 2, i));
-        const QByteArray where = "field " + QByteArray::number(i + 1);
-        QVERIFY2((blue ? cell.red : cell.blue) == 0, where.constData());
-        if (!fields[i].trimmed().isEmpty() && fields[i] != QString::fromUtf8("\u200F"))
-            QVERIFY2((blue ? cell.blue : cell.red) > 0, where.constData());
-    }
+    QVERIFY(f.dialogs.messages.empty());
+    QCOMPARE(f.form->game().board().rows.size(), std::size_t(afterTurn));
     QCOMPARE(f.outsideNow(), f.outsideBefore);
 }
 
@@ -1080,6 +1156,201 @@ void FileFaultsTest::aLockFileThatIsNoFileNeverHoldsTheGame()
     };
     QCOMPARE(::lstat(lock.constData(), &st), 0);
     QVERIFY(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+}
+
+void FileFaultsTest::aLongHomeWithItsFolderBusy_data()
+{
+    QTest::addColumn<int>("homeBytes");
+    QTest::newRow("a HOME of 4,080 bytes: varnok-2 is 4,096") << 4080;
+    QTest::newRow("a HOME of 4,095 bytes") << 4095;
+    QTest::newRow("a HOME of 4,100 bytes") << 4100;
+}
+
+void FileFaultsTest::aLongHomeWithItsFolderBusy()
+{
+    QFETCH(int, homeBytes);
+    HomeGame f;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<window::Form1> second;
+    const QByteArray top = QFile::encodeName(f.root.path());
+    auto cleanUp = qScopeGuard([&] {
+        second.reset();
+        f.form.reset();
+        // Deeper than QDir removes.
+        QCOMPARE(std::system(("rm -rf '" + top + "'").constData()), 0);
+    });
+    const QByteArray home = makeDeep(top, homeBytes);
+    QCOMPARE(home.size(), qsizetype(homeBytes));
+    HomeGame::set("HOME", QFile::decodeName(home));
+    HomeGame::set("XDG_CACHE_HOME", std::nullopt);
+    const QByteArray base = home + "/.cache/varnok";
+    QCOMPARE(window::scratchFolder().bytes, base);
+
+    // The first game holds the base; the second, started while it runs, takes varnok-2.
+    QVERIFY(f.start());
+    QCOMPARE(QFile::encodeName(f.form->game().folder()), base);
+    second = std::make_unique<window::Form1>(dialogs, drawing(f.code), window::scratchFolder(),
+                                             values::Locale::period());
+    dialogs.outOfAnswers = [&] { second->requestClose(); };
+    dialogs.answers = {QStringLiteral("Sara"), QStringLiteral("60")};
+    QVERIFY(second->start() && QTest::qWaitForWindowExposed(second.get()));
+    QCOMPARE(QFile::encodeName(second->game().folder()), base + "-2");
+
+    for (int t = 1; t <= 3; ++t) {
+        QVERIFY(guessIn(*second, QString(10, QChar(u'0' + t))));
+        verifyTurnWent(*second, dialogs, t);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(guessIn(*f.form, QStringLiteral("4444444444")));
+    verifyTurnWent(*f.form, f.dialogs, 1);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(readDeep(base + "-2", "score.dat").value_or("<missing>").count("\r\n"), 3);
+    QCOMPARE(readDeep(base, "score.dat").value_or("<missing>").count("\r\n"), 1);
+
+    second->requestClose();
+    QVERIFY(!second->isVisible());
+    const int extra = openDeep(base + "-2");
+    if (extra >= 0)
+        ::close(extra);
+    QVERIFY2(extra < 0, "the second game's folder went with it");
+    f.form->requestClose();
+    QVERIFY(!readDeep(base, "score.dat"));
+    QVERIFY(!readDeep(base, "owner.lock"));
+    QVERIFY(dialogs.errors.empty());
+    QVERIFY(f.dialogs.errors.empty());
+}
+
+void FileFaultsTest::aLockFileGoneMidGame_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("owner.lock deleted before the first guess") << int(DeletedBeforeTheFirstGuess);
+    QTest::newRow("owner.lock deleted between guesses") << int(DeletedBetweenGuesses);
+    QTest::newRow("owner.lock deleted, then another game takes the folder")
+        << int(DeletedAndTaken);
+    QTest::newRow("owner.lock deleted, another game takes the folder, then the first closes")
+        << int(DeletedAndTakenThenClosed);
+    QTest::newRow("a FIFO put at owner.lock") << int(FifoInItsPlace);
+    QTest::newRow("varnok-2/owner.lock deleted, then the game closes")
+        << int(DeletedInAnExtraFolderBeforeTheEnd);
+}
+
+void FileFaultsTest::aLockFileGoneMidGame()
+{
+    QFETCH(int, way);
+    SandboxedGame f(false);
+    if (way == DeletedInAnExtraFolderBeforeTheEnd) {
+        // Another game holds the base: this one plays in varnok-2, which its end removes.
+        game::ScratchFolder base(f.folder, {QStringLiteral("score.dat")});
+        QVERIFY(base.claim());
+        f.make();
+        const QString extra = f.folder + QStringLiteral("-2");
+        QCOMPARE(f.form->game().folder(), extra);
+        QVERIFY(f.start());
+        f.guess(QStringLiteral("1111111111"));
+        verifyTurnWent(f, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::remove(extra + QStringLiteral("/owner.lock")));
+        f.form->requestClose();
+        QVERIFY(f.dialogs.errors.empty());
+        QVERIFY2(!QFileInfo::exists(extra), "the extra folder went with its game");
+        QCOMPARE(base.path(), f.folder);
+        QVERIFY(QFile::exists(f.folder + QStringLiteral("/owner.lock")));
+        return;
+    }
+    f.make();
+    QVERIFY(f.start());
+    const QString lock = f.folder + QStringLiteral("/owner.lock");
+    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    QCOMPARE(readFile(lock), holder);
+    int turn = 0;
+    if (way != DeletedBeforeTheFirstGuess) {
+        f.guess(QStringLiteral("1111111111"));
+        verifyTurnWent(f, ++turn);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(QFile::remove(lock));
+    if (way == FifoInItsPlace)
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+
+    if (way == DeletedAndTaken || way == DeletedAndTakenThenClosed) {
+        // A game started now finds the folder free, takes it and clears it.
+        ScriptedDialogs otherDialogs;
+        window::Form1 other(otherDialogs, drawing(f.code), f.folder, values::Locale::period());
+        otherDialogs.outOfAnswers = [&] { other.requestClose(); };
+        otherDialogs.answers = {QStringLiteral("Sara"), QStringLiteral("60")};
+        QVERIFY(other.start() && QTest::qWaitForWindowExposed(&other));
+        QCOMPARE(other.game().folder(), f.folder);
+        QVERIFY(guessIn(other, QStringLiteral("7777777777")));
+        verifyTurnWent(other, otherDialogs, 1);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray othersHistory = f.scoreBytes();
+        QCOMPARE(othersHistory.count("\r\n"), 1);
+
+        if (way == DeletedAndTaken) {
+            // The first game's records went with the folder: it says so, and its end leaves
+            // the other's history and lock alone.
+            QVERIFY(guessIn(*f.form, QStringLiteral("2222222222")));
+            verifyReportedAndEnded(f, 2, fileFault(f.folder, folderTaken));
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            // Closed without another turn: nothing was lost that a report could save, and its
+            // end deletes nothing of the other's.
+            f.form->requestClose();
+            QVERIFY(!f.form->isVisible());
+            QVERIFY(f.dialogs.errors.empty());
+        }
+        QCOMPARE(f.scoreBytes(), othersHistory);
+        QVERIFY(QFile::exists(lock));
+        QVERIFY(guessIn(other, QStringLiteral("8888888888")));
+        verifyTurnWent(other, otherDialogs, 2);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.scoreBytes().count("\r\n"), 2);
+        {
+            game::ScratchFolder next(f.folder, {QStringLiteral("score.dat")});
+            QVERIFY(next.claim());
+            QCOMPARE(next.path(), f.folder + QStringLiteral("-2"));
+        }
+        other.requestClose();
+        QVERIFY(!QFileInfo::exists(f.scoreFile()));
+        QCOMPARE(f.outsideNow(), f.outsideBefore);
+        return;
+    }
+
+    // The lock is the flock on the game's open descriptor, which the name's going left in
+    // place: the game plays on.
+    for (++turn; turn <= 3; ++turn) {
+        f.guess(QString(10, QChar(u'1' + turn)));
+        verifyTurnWent(f, turn);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(f.scoreBytes().count("\r\n"), 3);
+    struct stat st
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+    if (way == FifoInItsPlace)
+        QVERIFY(S_ISFIFO(st.st_mode));
+    else
+        QCOMPARE(readFile(lock), holder);
+    // Still held: a game started now keeps out of it.
+    {
+        game::ScratchFolder next(f.folder, {QStringLiteral("score.dat")});
+        QVERIFY(next.claim());
+        QCOMPARE(next.path(), f.folder + QStringLiteral("-2"));
+    }
+    f.form->requestClose();
+    QVERIFY(!QFileInfo::exists(f.scoreFile()));
+    QCOMPARE(::lstat(QFile::encodeName(lock).constData(), &st) == 0, way == FifoInItsPlace);
+    QVERIFY(f.dialogs.errors.empty());
+    QCOMPARE(f.outsideNow(), f.outsideBefore);
 }
 
 QTEST_MAIN(FileFaultsTest)
