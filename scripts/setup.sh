@@ -17,6 +17,7 @@ packages=(
 test_packages=(
   xvfb xauth xdotool imagemagick   # real windows and screenshots
   weston                           # the Wayland test's compositor
+  xwayland x11-utils               # the game as an X client of it (xwininfo: where its window is)
   clang                            # the fuzzers, with the runtime of its version (below)
   desktop-file-utils appstream man-db lintian   # the packaging checks
   at-spi2-core dbus-bin dbus-daemon python3-pyatspi   # what a screen reader sees
