@@ -407,7 +407,7 @@ void Form1::mousePressEvent(QMouseEvent *event)
     xx1_ = event->position().x() * twipsPerPixel;
     yy1_ = event->position().y() * twipsPerPixel;
     // The window system moves the window wherever it will: a compositor or window manager may
-    // ignore a shown window that places itself (Weston's and sway's XWayland do). Only where it
+    // ignore a shown window that places itself (Weston's XWayland does). Only where it
     // refuses (an X server with no window manager, the offscreen platform) does the window
     // follow the pointer itself.
     systemMove_ = event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton &&
