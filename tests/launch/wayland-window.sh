@@ -439,7 +439,7 @@ until_guard test -f "$cache/varnok/score.dat" || fail "ten digits typed, but no 
 # Where the compositor shows the X window titled Varnok, "x y" (its view, frame and all).
 x_view() {
   windows >/dev/null
-  awk '/top-level window .Varnok.,/ && !/role xdg_toplevel/ { mine = 1; next }
+  awk '/top-level window .Varnok.( of [^,]*)?,/ && !/role xdg_toplevel/ { mine = 1; next }
     mine && /position: \(/ { at = $0; gsub(/->/, " ", at); gsub(/[^-0-9]+/, " ", at); split(at, p, / /)
       print p[2], p[3]; exit }' "$work/scene"
 }
