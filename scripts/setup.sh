@@ -17,6 +17,7 @@ packages=(
 test_packages=(
   xvfb xauth xdotool imagemagick   # real windows and screenshots
   weston                           # the Wayland test's compositor
+  xwayland x11-utils               # the game as an X client of it (xwininfo: where its window is)
   clang                            # the fuzzers, with the runtime of its version (below)
   desktop-file-utils appstream man-db lintian   # the packaging checks
   libgdk-pixbuf2.0-bin librsvg2-common shared-mime-info xdg-utils libglib2.0-bin   # icons as GNOME loads them

@@ -406,15 +406,18 @@ void Form1::mousePressEvent(QMouseEvent *event)
 {
     xx1_ = event->position().x() * twipsPerPixel;
     yy1_ = event->position().y() * twipsPerPixel;
-    // Where a program may not place its own window, the system moves it.
-    if (event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton &&
-        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle())
-        windowHandle()->startSystemMove();
+    // The window system moves the window wherever it will: a compositor or window manager may
+    // ignore a shown window that places itself (Weston's XWayland does). Only where it
+    // refuses (an X server with no window manager, the offscreen platform) does the window
+    // follow the pointer itself.
+    systemMove_ = event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton &&
+                  windowHandle() && windowHandle()->startSystemMove();
 }
 
 void Form1::mouseMoveEvent(QMouseEvent *event)
 {
-    if (event->buttons() != Qt::LeftButton)
+    // A move the window system is making is not fought with a move of our own.
+    if (systemMove_ || event->buttons() != Qt::LeftButton)
         return;
     const double x = event->position().x() * twipsPerPixel;
     const double y = event->position().y() * twipsPerPixel;

@@ -109,6 +109,7 @@ private:
     // that a drag keeps under the pointer.
     double xx1_ = 0;
     double yy1_ = 0;
+    bool systemMove_ = false; // the window system took the last press's drag
     bool closed_ = false;
     bool warmedUp_ = false;
     bool failed_ = false;

@@ -3,6 +3,10 @@
 # nested in a private Xvfb (Weston's headless backend has no seat, and Qt 6.4 crashes without
 # one). Answers both prompts, makes a guess, drags the window (Qt hands the drag to the
 # compositor's move), double-clicks it closed, and wants status 0 and no scratch file left.
+# Then plays it as an X client of the same compositor's XWayland (QT_QPA_PLATFORM=xcb, as without
+# Qt's Wayland plugin): the compositor ignores a shown X window that places itself, so the drag
+# moves the window only because the game asks the window manager to (_NET_WM_MOVERESIZE), and
+# the game sends no move of its own while that one runs.
 # Exits 77, skipped, only where Weston cannot start.
 #
 # The prompts are drawn in shared memory and keep their title bars without Mesa's EGL or LLVM in
@@ -42,6 +46,9 @@ for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "FAIL: needs $tool (bash scripts/setup.sh test)" >&2; exit 1; }
 done
 command -v weston >/dev/null || skip "Weston cannot start: it is not installed (apt-get install weston)"
+for tool in Xwayland xwininfo; do
+  command -v $tool >/dev/null || { echo "FAIL: needs $tool (bash scripts/setup.sh test)" >&2; exit 1; }
+done
 
 # For the sanitizer build: leaks in Qt's Wayland plugin are not the game's, and they are known by
 # the libraries on their stacks, which only the slow unwinder sees whole.
@@ -56,7 +63,8 @@ pids=()
 ours() { [ "$(sed 's/^.*) [A-Za-z] \([0-9]*\) .*$/\1/' "/proc/$1/stat" 2>/dev/null)" = "$$" ]; }
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    ! ours "${pids[i]}" || kill "${pids[i]}" 2>/dev/null || true
+    # A game stopped for the XWayland drag is resumed, or it would never end.
+    ! ours "${pids[i]}" || { kill "${pids[i]}" && kill -CONT "${pids[i]}"; } 2>/dev/null || true
   done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -90,7 +98,7 @@ close-animation=none
 EOF
 width=1280 height=900
 XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --width=$width \
-  --height=$height --socket=$socket --config="$work/weston.ini" --debug \
+  --height=$height --socket=$socket --config="$work/weston.ini" --xwayland --debug \
   --log="$work/weston.log" >"$work/weston.out" 2>&1 &
 weston_pid=$!
 pids+=($weston_pid)
@@ -101,7 +109,10 @@ until_guard weston_up || fail "Weston neither came up nor ended within ${guard} 
 weston_window() { output=$(xdotool search --class weston | head -n 1) && [ -n "$output" ]; }
 until_guard weston_window || fail "Weston runs, but its X11 window did not appear within ${guard} s"
 eval "$(xdotool getwindowgeometry --shell "$output" | sed 's/^/output_/')"
-ok "Weston on its X11 backend in Xvfb :$n, output ${width}x$height"
+# XWayland's display, which Weston picks and starts XWayland on at the first X client.
+xdisplay() { xw=$(sed -n 's/.*xserver listening on display \(:[0-9][0-9]*\).*/\1/p' "$work/weston.log") && [ -n "$xw" ]; }
+until_guard xdisplay || fail "Weston runs, but it did not open an X display for XWayland within ${guard} s"
+ok "Weston on its X11 backend in Xvfb :$n, output ${width}x$height, XWayland on $xw"
 
 # Weston's protocol dump from here on: which surface has the keyboard, which keys reached the game.
 WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime weston-debug -o "$work/proto" proto \
@@ -354,32 +365,150 @@ xdotool mouseup 1
   || fail "dragged by ($dx, $dy) from ($x0, $y0), the window is at ($x1, $y1)"
 ok "dragged by ($dx, $dy): the compositor moved the window to ($x1, $y1)"
 
-point=$(free_point $x1 $y1)
-read -r gx gy <<<"$point"
-point_at $gx $gy
 # The times (ms) of the left-button presses the compositor has sent.
 presses() {
   dump | sed -nE 's/.*ev wl_pointer@[0-9]+\.button\([0-9]+, ([0-9]+), 272, 1\).*/\1/p'
 }
 ended() { ! kill -0 $game_pid 2>/dev/null; }
-# A double-click is two presses within Qt's interval (400 ms) by the compositor's clock; the
-# clicks are sent again only when a starved X server or compositor stamped them further apart.
-status=
-for tries in 1 2 3; do
-  before=$(presses | wc -l)
-  xdotool click --repeat 2 --delay 80 1
-  until_guard eval '[ $(presses | wc -l) -ge $((before + 2)) ]' \
-    || fail "the double-click never reached the game: $(presses | tail -n 4 | tr '\n' ' ')"
-  read -r t1 t2 <<<"$(presses | tail -n 2 | tr '\n' ' ')"
-  if [ $((t2 - t1)) -lt 400 ]; then
-    until_guard ended && { status=0; wait $game_pid || status=$?; }
-    break
-  fi
-  echo "the clicks came $((t2 - t1)) ms apart, no double-click; sent again" >&2
-  ended && { status=0; wait $game_pid || status=$?; break; }
-done
-[ -n "$status" ] || fail "a double-click on the moved window did not close the game"
+pressed_since() { [ "$(presses | wc -l)" -ge $(($1 + 2)) ]; }
+# Double-clicks where the pointer is and sets status to the game's, once it has ended. A
+# double-click is two presses within Qt's interval (400 ms) by the compositor's clock; the clicks
+# are sent again only when a starved X server or compositor stamped them further apart.
+double_click() {
+  local tries before t1 t2
+  status=
+  for tries in 1 2 3; do
+    before=$(presses | wc -l)
+    xdotool click --repeat 2 --delay 80 1
+    until_guard pressed_since "$before" \
+      || fail "the double-click never reached the game: $(presses | tail -n 4 | tr '\n' ' ')"
+    read -r t1 t2 <<<"$(presses | tail -n 2 | tr '\n' ' ')"
+    if [ $((t2 - t1)) -lt 400 ]; then
+      until_guard ended && { status=0; wait $game_pid || status=$?; }
+      break
+    fi
+    echo "the clicks came $((t2 - t1)) ms apart, no double-click; sent again" >&2
+    ended && { status=0; wait $game_pid || status=$?; break; }
+  done
+  [ -n "$status" ] || fail "a double-click on the moved window did not close the game"
+}
+
+point=$(free_point "$x1" "$y1")
+read -r gx gy <<<"$point"
+point_at "$gx" "$gy"
+double_click
 [ "$status" -eq 0 ] || fail "the game ended with status $status: $(cat "$work/game.out")"
 [ ! -e "$cache/varnok/score.dat" ] || fail "the game ended but left $cache/varnok/score.dat"
 no_wayland_warning "a whole game"
 ok "a double-click closed the game: status 0, score.dat gone, no Wayland warning printed"
+
+# The game again, as an X client of Weston's XWayland. The prompts and the guess are typed into
+# XWayland itself (XTEST), since they are not the point; the drag and the double-click go, as a
+# player's do, through the compositor's seat.
+mark=$(wc -l <"$work/proto")
+cache=$work/xcache
+WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR="$runtime" weston-debug -o "$work/xwm" xwm-wm-x11 \
+  >"$work/xwm.out" 2>&1 &
+pids+=("$!")
+env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY="$xw" XDG_RUNTIME_DIR="$runtime" \
+  XDG_CACHE_HOME="$cache" USERPROFILE='C:\Users\Maryam' "$game" >"$work/game.out" 2>&1 &
+game_pid=$!
+pids+=("$game_pid")
+# The game's viewable X window titled TITLE, if one shows now (id, in decimal).
+on_x() { DISPLAY=$xw xdotool "$@"; }
+x_shown() {
+  kill -0 $game_pid 2>/dev/null || fail "the game ended early: $(cat "$work/game.out")"
+  id=$(on_x search --onlyvisible --pid $game_pid --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ]
+}
+x_focused() { [ "$(on_x getwindowfocus 2>/dev/null)" = "$1" ]; }
+x_gone() { ! on_x search --onlyvisible --pid $game_pid --name . 2>/dev/null | grep -qx "$1"; }
+x_answer() {
+  local id
+  until_guard x_shown "$title" || fail "no prompt of the game showed on XWayland within ${guard} s"
+  until_guard x_focused "$id" || fail "the prompt $id never had XWayland's focus: $(on_x getwindowfocus)"
+  on_x key Return
+  until_guard x_gone "$id" || fail "Return did not answer the prompt $id within ${guard} s"
+}
+x_answer
+x_answer
+until_guard x_shown Varnok || fail "the game's window did not show on XWayland within ${guard} s"
+win=$id
+until_guard x_focused "$win" || fail "the game's window never had XWayland's focus"
+on_x type --delay 60 1234567812
+until_guard test -f "$cache/varnok/score.dat" || fail "ten digits typed, but no guess reached $cache/varnok/score.dat"
+# Where the compositor shows the X window titled Varnok, "x y" (its view, frame and all).
+x_view() {
+  windows >/dev/null
+  awk '/top-level window .Varnok.( of [^,]*)?,/ && !/role xdg_toplevel/ { mine = 1; next }
+    mine && /position: \(/ { at = $0; gsub(/->/, " ", at); gsub(/[^-0-9]+/, " ", at); split(at, p, / /)
+      print p[2], p[3]; exit }' "$work/scene"
+}
+# Where the X window stands on XWayland's screen, the compositor's own coordinates: "x y".
+x_place() {
+  DISPLAY=$xw xwininfo -id "$win" | sed -nE 's/^ *Absolute upper-left [XY]: *(-?[0-9]+)$/\1/p' | tr '\n' ' '
+}
+view=$(x_view)
+[ -n "$view" ] || fail "the compositor shows no X window titled Varnok: $(grep -F 'top-level' "$work/scene")"
+read -r v0 w0 <<<"$view"
+read -r x0 y0 <<<"$(x_place)"
+ok "on XWayland ($xw): both prompts answered, a guess made; the window at ($x0, $y0), its view at ($v0, $w0)"
+
+dx=300 dy=200
+[ $((x0 + 665 + dx)) -le $width ] || dx=-300
+[ $((y0 + 487 + dy)) -le $height ] || dy=-200
+point_at $((x0 + 20)) $((y0 + 20))
+moves=$(wc -l <"$work/xwm")
+# The game busy as the button goes down, as on a slow machine (here: stopped): the press and the
+# pointer's motions wait for it in XWayland, so the motions reach it after the press, before the
+# window manager has taken the pointer. The game must leave them to the window manager's move.
+motions() { dump | grep -cE 'ev wl_pointer@[0-9]+\.motion\(' || true; }
+motions_since() { [ "$(motions)" -ge $(($1 + 10)) ]; }
+before=$(motions)
+kill -STOP $game_pid
+xdotool mousedown 1
+for _ in $(seq 10); do xdotool mousemove_relative -- $((dx / 10)) $((dy / 10)); sleep 0.05; done
+until_guard motions_since "$before" || { kill -CONT $game_pid; fail "the drag's motions never reached XWayland"; }
+kill -CONT $game_pid
+v1='' w1=''
+x_arrived() {
+  read -r v1 w1 <<<"$(x_view)"
+  [ "$v1 $w1" = "$((v0 + dx)) $((w0 + dy))" ] && return
+  xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0
+  return 1
+}
+until_guard x_arrived || true
+xdotool mouseup 1
+[ "$v1 $w1" = "$((v0 + dx)) $((w0 + dy))" ] \
+  || fail "on XWayland, dragged by ($dx, $dy) from ($v0, $w0), the window is at ($v1, $w1)"
+# What the window manager heard from the game's window while the button was down.
+during=$(tail -n +$((moves + 1)) "$work/xwm")
+grep -qE "_NET_WM_MOVERESIZE [0-9]+ [0-9]+ 8 1 0 win $win\)" <<<"$during" \
+  || fail "the window moved, but the game never asked Weston's window manager to move it: $(grep -F "win $win" <<<"$during" | head -n 3)"
+! grep -E "XCB_CONFIGURE_REQUEST \(window $win\)" <<<"$during" \
+  || fail "while the window manager moved it, the game also moved its window itself"
+ok "on XWayland, dragged by ($dx, $dy): the window manager moved the window to ($v1, $w1), asked by the game, which sent no move of its own"
+
+# A right-button drag asks for no move: the window stays, as a left-button drag that follows
+# shows, once it has moved the window by its own amount (the game handles input in order).
+read -r x1 y1 <<<"$(x_place)"
+point_at $((x1 + 20)) $((y1 + 20))
+xdotool mousedown 3
+for _ in $(seq 10); do xdotool mousemove_relative -- 4 3; sleep 0.05; done
+xdotool mouseup 3
+read -r x2 y2 <<<"$(x_place)"
+point_at $((x2 + 20)) $((y2 + 20))
+v0=$v1 w0=$w1 dx=-20 dy=-10
+xdotool mousedown 1 mousemove_relative -- $dx $dy
+until_guard x_arrived || true
+xdotool mouseup 1
+[ "$v1 $w1" = "$((v0 + dx)) $((w0 + dy))" ] \
+  || fail "on XWayland, after a right-button drag by (40, 30) and a left one by ($dx, $dy) from ($v0, $w0), the window is at ($v1, $w1)"
+ok "on XWayland, a right-button drag leaves the window where it is"
+
+read -r x1 y1 <<<"$(x_place)"
+point_at $((x1 + 20)) $((y1 + 20))
+double_click
+[ "$status" -eq 0 ] || fail "on XWayland, the game ended with status $status: $(cat "$work/game.out")"
+left=$(ls -A "$cache/varnok")
+[ -z "$left" ] || fail "on XWayland, the game ended but left in its scratch folder: $left"
+ok "on XWayland, a double-click closed the game: status 0, its scratch folder empty"

@@ -323,6 +323,8 @@ void Form1Test::drag()
     FormFixture f;
     QVERIFY(f.start());
     Form1 &form = *f.form;
+    // The offscreen platform serves no system move (startSystemMove says no), as an X server
+    // with no window manager: the window follows the pointer itself.
     const QPoint start = form.pos();
     const auto held = Qt::MouseButtons(buttons);
     const Qt::MouseButton pressed = held & Qt::LeftButton    ? Qt::LeftButton
