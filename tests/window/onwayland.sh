@@ -32,6 +32,9 @@ for _ in $(seq 600); do
 done
 [ -S "$work/run/wayland-0" ] && kill -0 $weston 2>/dev/null \
   || { echo "SKIP: Weston cannot start: $(tail -n 3 "$work/weston.log" 2>/dev/null | tr '\n' ' ')"; exit 77; }
+# For the sanitizer build: the leaks of Qt's Wayland plugin are known by the libraries on their
+# stacks, which only the slow unwinder sees whole.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0
 export WAYLAND_DISPLAY=wayland-0 XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=wayland
 unset DISPLAY
 status=0
