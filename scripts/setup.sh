@@ -16,6 +16,7 @@ packages=(
 # What ./check needs on top.
 test_packages=(
   xvfb xauth xdotool imagemagick   # real windows and screenshots
+  qt6-gtk-platformtheme            # the dialogs under GNOME's platform theme (dialogbuttons_test)
   weston                           # the Wayland test's compositor
   xwayland x11-utils               # the game as an X client of it (xwininfo: where its window is)
   clang                            # the fuzzers, with the runtime of its version (below)

@@ -11,6 +11,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -112,12 +113,61 @@ private:
     mutable QIcon cancel_;
 };
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt's fault, seen on 6.4 and gone by 6.8: the label of a push button with an icon, right to
+// left, has its text box computed in screen terms (from the button's left border to the icon)
+// and its text aligned right without Qt::AlignAbsolute. The painter takes its direction from the
+// application, right to left here, and mirrors that alignment, so the text is drawn against the
+// left border, away from its icon. Made absolute, the alignment means what the box means.
+class RightToLeftButtonLabels : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+        const bool fixed = element == CE_PushButtonLabel && button &&
+                           button->direction == Qt::RightToLeft && !button->icon.isNull();
+        inLabel_ += fixed;
+        QProxyStyle::drawControl(element, option, painter, widget);
+        inLabel_ -= fixed;
+    }
+
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette,
+                      bool enabled, const QString &text,
+                      QPalette::ColorRole role = QPalette::NoRole) const override
+    {
+        if (inLabel_ > 0 && (flags & Qt::AlignRight))
+            flags |= Qt::AlignAbsolute;
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+    }
+
+private:
+    mutable int inLabel_ = 0;
+};
+#endif
+
+// Whether the application's style is, or wraps, a T.
+template <class T>
+bool styleHas()
+{
+    for (QStyle *style = QApplication::style(); style;) {
+        if (dynamic_cast<T *>(style))
+            return true;
+        auto *proxy = qobject_cast<QProxyStyle *>(style);
+        style = proxy ? proxy->baseStyle() : nullptr;
+    }
+    return false;
+}
+
 } // namespace
 
 void useBuiltInButtonIcons()
 {
     QStyle *style = QApplication::style();
-    if (!style || dynamic_cast<BuiltInButtonIcons *>(style) ||
+    if (!style || styleHas<BuiltInButtonIcons>() ||
         QIcon::themeName() != QIcon::fallbackThemeName() || QIcon::themeName().isEmpty())
         return;
     // The proxy takes the style over; the application lets go of it without deleting it.
@@ -127,6 +177,10 @@ void useBuiltInButtonIcons()
 QtDialogs::QtDialogs()
 {
     useBuiltInButtonIcons();
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    if (QApplication::style() && !styleHas<RightToLeftButtonLabels>())
+        QApplication::setStyle(new RightToLeftButtonLabels(QApplication::style()));
+#endif
 }
 
 QString QtDialogs::inputBox(QWidget *parent, const QString &prompt, const QString &title,

@@ -32,8 +32,9 @@ class QtDialogs : public Dialogs
 {
 public:
     // Where no icon theme of the desktop's is chosen, gives the application's style the OK and
-    // Cancel icons straight from the style's own pictures (see useBuiltInButtonIcons); best made
-    // before the first widget, as the game does.
+    // Cancel icons straight from the style's own pictures (see useBuiltInButtonIcons), and on Qt
+    // before 6.8 wraps that style so that a right-to-left button's label stands beside its icon;
+    // best made before the first widget, as the game does.
     QtDialogs();
     QString inputBox(QWidget *parent, const QString &prompt, const QString &title,
                      const QString &defaultText) override;
