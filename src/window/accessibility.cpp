@@ -2,11 +2,13 @@
 
 #include "game/addedtexts.h"
 #include "game/texts.h"
+#include "window/atspiguard.h"
 #include "window/board.h"
 #include "window/boardaccessible.h"
 #include "window/controls.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
@@ -143,7 +145,8 @@ std::vector<Piece> piecesOf(const QString &text, QAccessible::TextBoundaryType b
 //   -1, -1, as Qt gives them, and so has an offset outside the text.
 class LineEditAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface
+                           public QAccessibleEditableTextInterface,
+                           public CharacterBoxes
 {
 public:
     explicit LineEditAccessible(QLineEdit *edit)
@@ -229,8 +232,9 @@ public:
     }
     void setSelection(int selectionIndex, int startOffset, int endOffset) override
     {
+        startOffset = clamped(startOffset);
         if (selectionIndex == 0)
-            lineEdit()->setSelection(startOffset, endOffset - startOffset);
+            lineEdit()->setSelection(startOffset, clamped(endOffset) - startOffset);
     }
     int cursorPosition() const override { return lineEdit()->cursorPosition(); }
     void setCursorPosition(int position) override { lineEdit()->setCursorPosition(position); }
@@ -240,7 +244,8 @@ public:
             return QString();
         if (lineEdit()->echoMode() != QLineEdit::Normal)
             return QString();
-        return lineEdit()->text().mid(startOffset, endOffset - startOffset);
+        startOffset = clamped(startOffset);
+        return lineEdit()->text().mid(startOffset, clamped(endOffset) - startOffset);
     }
     int characterCount() const override { return int(lineEdit()->text().size()); }
 
@@ -276,12 +281,24 @@ public:
 
     QRect characterRect(int offset) const override
     {
+        if (offset < 0 || offset >= characterCount())
+            return QRect();
+        const std::vector<QRect> box = characterBoxes(offset, offset + 1);
+        return box.empty() ? QRect() : box.front();
+    }
+
+    // Where the edit draws each character, inside its frame (Qt's leaves the frame and margins
+    // out): the caret's place moved by the character's edges' distance from it, in one layout
+    // of the text as the edit lays it out.
+    std::vector<QRect> characterBoxes(int from, int to) const override
+    {
         QLineEdit *edit = lineEdit();
         const QString all = edit->text();
-        if (offset < 0 || offset >= all.size() || edit->echoMode() != QLineEdit::Normal)
-            return QRect();
-        // Where the caret is drawn, in the widget, and the text laid out as the edit lays it
-        // out: the character's edges are the caret's place moved by their distance from it.
+        from = clamped(from);
+        to = std::max(from, clamped(to));
+        std::vector<QRect> boxes;
+        if (from == to || edit->echoMode() != QLineEdit::Normal)
+            return boxes;
         const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         QTextLayout layout(all, edit->font());
         QTextOption option;
@@ -292,14 +309,21 @@ public:
         QTextLine line = layout.createLine();
         layout.endLayout();
         if (!line.isValid())
-            return QRect();
+            return boxes;
         const qreal at = line.cursorToX(edit->cursorPosition());
-        const qreal from = line.cursorToX(offset) - at;
-        const qreal to =
-            line.cursorToX(offset + (QChar(all[offset]).isHighSurrogate() ? 2 : 1)) - at;
-        const QRect r(caret.right() + int(std::min(from, to)), caret.top(),
-                      std::max(1, int(std::abs(to - from))), int(line.height()));
-        return QRect(edit->mapToGlobal(r.topLeft()), r.size());
+        const QPoint origin = edit->mapToGlobal(QPoint(0, 0));
+        boxes.reserve(std::size_t(to - from));
+        // Each edge once: a character's far edge is the next one's near edge.
+        qreal near = line.cursorToX(from) - at;
+        for (int offset = from; offset < to; ++offset) {
+            const bool pair = all[offset].isHighSurrogate();
+            const qreal far = line.cursorToX(offset + (pair ? 2 : 1)) - at;
+            const QRect r(caret.right() + int(std::min(near, far)), caret.top(),
+                          std::max(1, int(std::abs(far - near))), int(line.height()));
+            boxes.push_back(r.translated(origin));
+            near = pair ? line.cursorToX(offset + 1) - at : far;
+        }
+        return boxes;
     }
     int offsetAtPoint(const QPoint &point) const override
     {
@@ -312,20 +336,27 @@ public:
     }
 
     // QAccessibleEditableTextInterface
+    // Offsets clamped to the text: one past its end would pad it with spaces.
     void deleteText(int startOffset, int endOffset) override
     {
+        startOffset = clamped(startOffset);
+        endOffset = std::max(startOffset, clamped(endOffset));
         lineEdit()->setText(lineEdit()->text().remove(startOffset, endOffset - startOffset));
     }
     void insertText(int offset, const QString &text) override
     {
-        lineEdit()->setText(lineEdit()->text().insert(offset, text));
+        lineEdit()->setText(lineEdit()->text().insert(clamped(offset), text));
     }
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
+        startOffset = clamped(startOffset);
+        endOffset = std::max(startOffset, clamped(endOffset));
         lineEdit()->setText(lineEdit()->text().replace(startOffset, endOffset - startOffset, text));
     }
 
 private:
+    int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+
     int resolved(int offset) const
     {
         if (offset == -1)
@@ -474,7 +505,14 @@ private:
 class Listening : public QAccessible::ActivationObserver
 {
 public:
-    void accessibilityActiveChanged(bool active) override { active_ = active; }
+    void accessibilityActiveChanged(bool active) override
+    {
+        active_ = active;
+        // Qt's bridge puts its adaptor on the bus right after it says it is active.
+        if (active)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), guardAtSpiBridge,
+                                      Qt::QueuedConnection);
+    }
     bool now() const { return active_ || QAccessible::isActive(); }
 
 private:
