@@ -28,7 +28,8 @@
 // - Text.GetCharacterAtOffset answers the first byte of the character's 8-bit form, sign
 //   extended; GetBoundedRanges sends a type it never registered, so no reply ever goes out;
 //   GetStringAtOffset is not there at all ("UnknownObject");
-// - a call with missing arguments is read past their end.
+// - a call with missing arguments is read past their end (GetText with none, Properties.GetAll:
+//   SIGSEGV).
 // Qt's later source checks the cells (the table faults are 6.4's), but the rest stands as above in
 // the qtbase of Qt 6.8 (Debian 13) too. So the guard sits in front of Qt's adaptor on the bus and
 // answers these calls itself, from the same accessible interfaces, with the arguments clamped;
@@ -100,6 +101,7 @@ const QLatin1StringView accessiblePath("/org/a11y/atspi/accessible");
 const QLatin1StringView tableName("org.a11y.atspi.Table");
 const QLatin1StringView textName("org.a11y.atspi.Text");
 const QLatin1StringView editableName("org.a11y.atspi.EditableText");
+const QLatin1StringView propertiesName("org.freedesktop.DBus.Properties");
 
 // The arguments of each method Qt reads arguments of, by interface and name.
 const QHash<QString, QString> &signatures()
@@ -111,28 +113,51 @@ const QHash<QString, QString> &signatures()
             for (const auto &[name, signature] : methods)
                 s.insert(interface + u'.' + QLatin1StringView(name), QLatin1StringView(signature));
         };
-        add(tableName, {{"GetAccessibleAt", "ii"}, {"GetIndexAt", "ii"}, {"GetRowAtIndex", "i"},
-                        {"GetColumnAtIndex", "i"}, {"GetRowDescription", "i"},
-                        {"GetColumnDescription", "i"}, {"GetRowExtentAt", "ii"},
-                        {"GetColumnExtentAt", "ii"}, {"GetRowHeader", "i"},
-                        {"GetColumnHeader", "i"}, {"IsRowSelected", "i"},
-                        {"IsColumnSelected", "i"}, {"IsSelected", "ii"},
-                        {"AddRowSelection", "i"}, {"AddColumnSelection", "i"},
-                        {"RemoveRowSelection", "i"}, {"RemoveColumnSelection", "i"},
+        add(tableName, {{"GetAccessibleAt", "ii"},
+                        {"GetIndexAt", "ii"},
+                        {"GetRowAtIndex", "i"},
+                        {"GetColumnAtIndex", "i"},
+                        {"GetRowDescription", "i"},
+                        {"GetColumnDescription", "i"},
+                        {"GetRowExtentAt", "ii"},
+                        {"GetColumnExtentAt", "ii"},
+                        {"GetRowHeader", "i"},
+                        {"GetColumnHeader", "i"},
+                        {"IsRowSelected", "i"},
+                        {"IsColumnSelected", "i"},
+                        {"IsSelected", "ii"},
+                        {"AddRowSelection", "i"},
+                        {"AddColumnSelection", "i"},
+                        {"RemoveRowSelection", "i"},
+                        {"RemoveColumnSelection", "i"},
                         {"GetRowColumnExtentsAtIndex", "i"}});
-        add(textName, {{"AddSelection", "ii"}, {"GetAttributeRun", "ib"},
-                       {"GetAttributeValue", "is"}, {"GetAttributes", "i"},
-                       {"GetBoundedRanges", "iiiiuuu"}, {"GetCharacterAtOffset", "i"},
-                       {"GetCharacterExtents", "iu"}, {"GetOffsetAtPoint", "iiu"},
-                       {"GetRangeExtents", "iiu"}, {"GetSelection", "i"}, {"GetText", "ii"},
-                       {"GetTextAfterOffset", "iu"}, {"GetTextAtOffset", "iu"},
-                       {"GetTextBeforeOffset", "iu"}, {"RemoveSelection", "i"},
-                       {"SetCaretOffset", "i"}, {"SetSelection", "iii"},
-                       {"GetStringAtOffset", "iu"}, {"ScrollSubstringTo", "iiu"},
+        add(textName, {{"AddSelection", "ii"},
+                       {"GetAttributeRun", "ib"},
+                       {"GetAttributeValue", "is"},
+                       {"GetAttributes", "i"},
+                       {"GetBoundedRanges", "iiiiuuu"},
+                       {"GetCharacterAtOffset", "i"},
+                       {"GetCharacterExtents", "iu"},
+                       {"GetOffsetAtPoint", "iiu"},
+                       {"GetRangeExtents", "iiu"},
+                       {"GetSelection", "i"},
+                       {"GetText", "ii"},
+                       {"GetTextAfterOffset", "iu"},
+                       {"GetTextAtOffset", "iu"},
+                       {"GetTextBeforeOffset", "iu"},
+                       {"RemoveSelection", "i"},
+                       {"SetCaretOffset", "i"},
+                       {"SetSelection", "iii"},
+                       {"GetStringAtOffset", "iu"},
+                       {"ScrollSubstringTo", "iiu"},
                        {"ScrollSubstringToPoint", "iiuii"}});
-        add(editableName, {{"SetTextContents", "s"}, {"InsertText", "isi"}, {"CopyText", "ii"},
-                           {"CutText", "ii"}, {"DeleteText", "ii"}, {"PasteText", "i"}});
-        add(QLatin1StringView("org.freedesktop.DBus.Properties"), {{"Get", "ss"}, {"Set", "ssv"}});
+        add(editableName, {{"SetTextContents", "s"},
+                           {"InsertText", "isi"},
+                           {"CopyText", "ii"},
+                           {"CutText", "ii"},
+                           {"DeleteText", "ii"},
+                           {"PasteText", "i"}});
+        add(propertiesName, {{"Get", "ss"}, {"Set", "ssv"}});
         return s;
     }();
     return all;
@@ -180,10 +205,10 @@ QString leading(const QString &text, int count)
 {
     qsizetype end = 0;
     for (int taken = 0; taken < count && end < text.size(); ++taken)
-        end += text[end].isHighSurrogate() && end + 1 < text.size() &&
-                       text[end + 1].isLowSurrogate()
-                   ? 2
-                   : 1;
+        end +=
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate()
+                ? 2
+                : 1;
     return text.left(end);
 }
 
@@ -233,6 +258,11 @@ private:
     {
         if (message.type() != QDBusMessage::MethodCallMessage)
             return false;
+        // Qt reads two arguments of any Properties call: GetAll, which has one, is read past it.
+        if (message.interface() == propertiesName && message.member() != u"Get" &&
+            message.member() != u"Set")
+            return refuse(message, connection, QDBusError::NotSupported,
+                          QStringLiteral("only Get and Set"));
         const QString method = message.interface() + u'.' + message.member();
         const auto expected = signatures().constFind(method);
         if (expected != signatures().constEnd() && message.signature() != *expected)
@@ -334,9 +364,8 @@ private:
             return false;
         if (member == u"GetStringAtOffset") {
             static const QAccessible::TextBoundaryType boundaries[] = {
-                QAccessible::CharBoundary, QAccessible::WordBoundary,
-                QAccessible::SentenceBoundary, QAccessible::LineBoundary,
-                QAccessible::ParagraphBoundary};
+                QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                QAccessible::LineBoundary, QAccessible::ParagraphBoundary};
             const uint granularity = args[1].toUInt();
             if (granularity >= std::size(boundaries))
                 return refuse(message, connection, QDBusError::InvalidArgs,
@@ -396,9 +425,8 @@ private:
                 all[i - 1].isHighSurrogate())
                 continue;
             const QRect &b = boxes[std::size_t(i)];
-            const bool in =
-                inside(left, left + width, b.left(), qint64(b.right()) + 1, xClip) &&
-                inside(top, top + height, b.top(), qint64(b.bottom()) + 1, yClip);
+            const bool in = inside(left, left + width, b.left(), qint64(b.right()) + 1, xClip) &&
+                            inside(top, top + height, b.top(), qint64(b.bottom()) + 1, yClip);
             if (in && start < 0)
                 start = i;
             else if (!in)

@@ -91,6 +91,10 @@ class HostileTableOnTheBus(unittest.TestCase):
         for prop in PROPERTIES:
             got = self.raw.get(path, TABLE, prop)
             self.assertIsNone(got.error, f"{round_name}: {prop}: {got}")
+        # All of them at once: refused, not read past its one argument.
+        got = self.raw.call(path, "org.freedesktop.DBus.Properties", "GetAll", "s", (TABLE,))
+        self.assertNotEqual(got.error, "timeout", "GetAll")
+        self.assertStillAnswers(path, "GetAll")
         asked = 0
         for method, signature, rows_of_args in CALLS:
             for args in rows_of_args:

@@ -81,6 +81,9 @@ HOSTILE = [
     (TEXT, "GetRangeExtents", "ii", [(0, 1)]),
     (EDITABLE, "InsertText", "i", [(5,)]),
     (TEXT, "GetCharacterAtOffset", "s", [("0",)]),
+    ("org.freedesktop.DBus.Properties", "GetAll", "s", [(TEXT,)]),
+    ("org.freedesktop.DBus.Properties", "GetAll", "", [()]),
+    ("org.freedesktop.DBus.Properties", "Get", "s", [(TEXT,)]),
 ]
 
 
