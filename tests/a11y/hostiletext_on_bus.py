@@ -133,8 +133,16 @@ class HostileTextOnTheBus(unittest.TestCase):
         self.assertEqual(window[2:], whole[2:])
         self.assertIsNotNone(self.ask(TEXT, "GetRangeExtents", "iiu", (0, n, 99)).error)
 
-        for size in (5000, 40000):
-            text = ("Ali Reza. عزیز " * (size // 15 + 1))[:size]
+        # A long text is laid out in pieces for a range: each character's box as the whole
+        # text laid out at once gives it, for Persian and Latin words, digits and signs.
+        text = ("علی رضا Ali Reza ۱۲۳ 42% «سلام» (x) عزیز. " * 12)[:480]
+        self.assertEqual(self.set_text(text), text)
+        for i in range(len(text)):
+            self.assertEqual(self.answer(TEXT, "GetRangeExtents", "iiu", (i, i + 1, 0)),
+                             self.answer(TEXT, "GetCharacterExtents", "iu", (i, 0)), i)
+        for size, words in ((5000, "Ali Reza. عزیز "), (40000, "Ali Reza. عزیز "),
+                            (5000, "Ali Reza "), (40000, "Ali Reza "), (40000, "x")):
+            text = (words * (size // len(words) + 1))[:size]
             held = self.set_text(text)
             self.assertEqual(len(held), min(size, MOST))
             count = len(held)
@@ -145,8 +153,8 @@ class HostileTextOnTheBus(unittest.TestCase):
                 if args[1] != 0:
                     x, y, w, h = got.reply
                     self.assertTrue(x <= last[0] and last[0] + last[2] <= x + w, (got, last))
-                print(f"GetRangeExtents{args} on {count} characters: {got.ms:.1f} ms",
-                      file=sys.stderr)
+                print(f"GetRangeExtents{args} on {count} characters of {words!r}: "
+                      f"{got.ms:.1f} ms", file=sys.stderr)
         self.plays_on()
 
     def test_characters_strings_and_bounded_ranges(self):
