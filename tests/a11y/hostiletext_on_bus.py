@@ -135,11 +135,14 @@ class HostileTextOnTheBus(unittest.TestCase):
 
         # A long text is laid out in pieces for a range: each character's box as the whole
         # text laid out at once gives it, for Persian and Latin words, digits and signs.
-        text = ("علی رضا Ali Reza ۱۲۳ 42% «سلام» (x) عزیز. " * 12)[:480]
-        self.assertEqual(self.set_text(text), text)
-        for i in range(len(text)):
-            self.assertEqual(self.answer(TEXT, "GetRangeExtents", "iiu", (i, i + 1, 0)),
-                             self.answer(TEXT, "GetCharacterExtents", "iu", (i, 0)), i)
+        for words in ("علی رضا Ali Reza ۱۲۳ 42% «سلام» (x) عزیز. ", "ع fi ب ffi ٣ x ",
+                      "Ali Reza. عزیز ", "  (Ali) 42 x. "):
+            text = (words * (480 // len(words) + 1))[:480]
+            self.assertEqual(self.set_text(text), text)
+            for i in range(len(text)):
+                self.assertEqual(self.answer(TEXT, "GetRangeExtents", "iiu", (i, i + 1, 0)),
+                                 self.answer(TEXT, "GetCharacterExtents", "iu", (i, 0)),
+                                 (words, i))
         for size, words in ((5000, "Ali Reza. عزیز "), (40000, "Ali Reza. عزیز "),
                             (5000, "Ali Reza "), (40000, "Ali Reza "), (40000, "x")):
             text = (words * (size // len(words) + 1))[:size]
