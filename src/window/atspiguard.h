@@ -11,8 +11,8 @@ namespace window {
 // accessibility becomes active; it does nothing off the bus or when it is already installed.
 void guardAtSpiBridge();
 
-// A text field of the game that gives the guard its characters' boxes, all in one layout, so
-// that a range's extents cost one layout and not one per character.
+// A text field of the game that gives the guard its characters' boxes all at once, so that a
+// range's extents cost one layout of the text and not one per character.
 class CharacterBoxes
 {
 public:

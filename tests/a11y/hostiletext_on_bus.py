@@ -1,5 +1,5 @@
 """The text fields answer every question of the AT-SPI text and editable-text interfaces with
-any arguments, over the real bus, in one layout for any range: the name prompt's field (which
+any arguments, over the real bus, and any range at once: the name prompt's field (which
 holds up to 32,767 characters) and a box of the board. Each call is bounded by the hang guard;
 after each the game still answers, and at the end it still plays a guess.
 
