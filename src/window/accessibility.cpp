@@ -394,7 +394,7 @@ public:
 
     QRect characterRect(int offset) const override
     {
-        if (offset < 0 || offset >= characterCount())
+        if (offset < 0 || offset >= characterCount() || lineEdit()->echoMode() != QLineEdit::Normal)
             return QRect();
         // One character: the whole text in one layout, as the edit lays it out.
         const std::vector<QRect> box = boxesFrom(Edges(lineEdit(), false), offset, offset + 1);
