@@ -30,8 +30,10 @@
 //   GetStringAtOffset is not there at all ("UnknownObject");
 // - a call with missing arguments is read past their end (GetText with none, Properties.GetAll:
 //   SIGSEGV).
-// Qt's later source checks the cells (the table faults are 6.4's), but the rest stands as above in
-// the qtbase of Qt 6.8 (Debian 13) too. So the guard sits in front of Qt's adaptor on the bus and
+// Serves: Qt 6.4 (Debian 12), where all of it was seen; a later qtbase (one with the AT-SPI
+// Selection interface) checks the cells, but its text and editable-text code reads as above, so
+// the guard stays on for Qt 6.8 (Debian 13) too: each answer it gives is what Qt means to give,
+// and a Qt that is right is not harmed. The guard sits in front of Qt's adaptor on the bus and
 // answers these calls itself, from the same accessible interfaces, with the arguments clamped;
 // everything else goes on to Qt unchanged.
 // Until when: until the oldest Qt the game supports answers each of these itself; then remove the
