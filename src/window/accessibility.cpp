@@ -2,11 +2,13 @@
 
 #include "game/addedtexts.h"
 #include "game/texts.h"
+#include "window/atspiguard.h"
 #include "window/board.h"
 #include "window/boardaccessible.h"
 #include "window/controls.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace window {
@@ -132,6 +135,118 @@ std::vector<Piece> piecesOf(const QString &text, QAccessible::TextBoundaryType b
     return pieces;
 }
 
+// Where the edit puts the cursor at each offset of its text: QTextLine::cursorToX of the text laid
+// out as the edit lays it out. Qt 6.4's cursorToX costs time in proportion to the items (the
+// runs of one script and direction) before the offset on the line, and to the glyphs before it
+// in its item, so a long text is cut into pieces laid out on their own, where that cannot move
+// or reshape anything: after a space followed by a letter of the paragraph's direction. That
+// letter, and the space before it, whatever precedes it, are at the paragraph's level, so no
+// reordering crosses the cut, and what comes on either side resolves its direction as it does
+// in the whole text; the space stays in the run (and the font) of what precedes it; the cursor
+// before the letter is the pieces' common edge in both layouts. A text with explicit direction
+// controls, tabs or no such place is one piece: a name of 32,767 characters without one takes
+// about half a second.
+class Edges
+{
+public:
+    Edges(const QLineEdit *edit, bool cut) : text_(edit->text())
+    {
+        const Qt::LayoutDirection direction = edit->layoutDirection();
+        rightToLeft_ = direction == Qt::RightToLeft;
+        const int n = int(text_.size());
+        std::vector<int> starts{0};
+        if (cut && !hasControls()) {
+            int last = 0;
+            for (int i = 1; i + 1 < n; ++i) {
+                if (i - last >= pieceLength && text_[i] == u' ' && ofParagraph(text_[i + 1])) {
+                    starts.push_back(i + 1);
+                    last = i + 1;
+                }
+            }
+        }
+        starts.push_back(n);
+        QTextOption option;
+        option.setTextDirection(direction);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
+            auto piece = std::make_unique<Piece>();
+            piece->start = starts[p];
+            piece->layout.setText(text_.mid(starts[p], starts[p + 1] - starts[p]));
+            piece->layout.setFont(edit->font());
+            piece->layout.setTextOption(option);
+            piece->layout.beginLayout();
+            piece->line = piece->layout.createLine();
+            piece->layout.endLayout();
+            if (!piece->line.isValid())
+                return;
+            // Where the piece before it ends, it starts: the cursor there is the same place.
+            if (!pieces_.empty()) {
+                const Piece &before = *pieces_.back();
+                piece->offset = before.offset + before.line.cursorToX(piece->start - before.start) -
+                                piece->line.cursorToX(0);
+            }
+            pieces_.push_back(std::move(piece));
+        }
+        valid_ = !pieces_.empty();
+    }
+
+    bool valid() const { return valid_; }
+    qreal height() const { return pieces_.front()->line.height(); }
+
+    // The cursor's x at `offset`, of 0 to the text's length.
+    qreal x(int offset) const
+    {
+        auto it = std::upper_bound(pieces_.begin(), pieces_.end(), offset,
+                                   [](int o, const auto &p) { return o < p->start; });
+        const Piece &piece = **std::prev(it);
+        return piece.offset + piece.line.cursorToX(offset - piece.start);
+    }
+
+private:
+    static constexpr int pieceLength = 64;
+
+    struct Piece
+    {
+        int start = 0;
+        QTextLayout layout;
+        QTextLine line;
+        qreal offset = 0;
+    };
+
+    bool ofParagraph(QChar c) const
+    {
+        const QChar::Direction d = c.direction();
+        return rightToLeft_ ? d == QChar::DirR || d == QChar::DirAL : d == QChar::DirL;
+    }
+    bool hasControls() const
+    {
+        for (QChar c : text_) {
+            switch (c.direction()) {
+            case QChar::DirLRE:
+            case QChar::DirLRO:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirPDF:
+            case QChar::DirLRI:
+            case QChar::DirRLI:
+            case QChar::DirFSI:
+            case QChar::DirPDI:
+            case QChar::DirB:
+            case QChar::DirS:
+                return true;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+    QString text_;
+    bool rightToLeft_ = false;
+    bool valid_ = false;
+    std::vector<std::unique_ptr<Piece>> pieces_;
+};
+
 // The Qt line edit's interface, less the boundary questions: Qt 6.4 answers a word, sentence
 // or line at or past the end of the text by looping for ever in QTextBoundaryFinder, and a
 // screen reader asks exactly that when the caret is at the end. These are answered here from
@@ -143,7 +258,8 @@ std::vector<Piece> piecesOf(const QString &text, QAccessible::TextBoundaryType b
 //   -1, -1, as Qt gives them, and so has an offset outside the text.
 class LineEditAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface
+                           public QAccessibleEditableTextInterface,
+                           public CharacterBoxes
 {
 public:
     explicit LineEditAccessible(QLineEdit *edit)
@@ -229,8 +345,9 @@ public:
     }
     void setSelection(int selectionIndex, int startOffset, int endOffset) override
     {
+        startOffset = clamped(startOffset);
         if (selectionIndex == 0)
-            lineEdit()->setSelection(startOffset, endOffset - startOffset);
+            lineEdit()->setSelection(startOffset, clamped(endOffset) - startOffset);
     }
     int cursorPosition() const override { return lineEdit()->cursorPosition(); }
     void setCursorPosition(int position) override { lineEdit()->setCursorPosition(position); }
@@ -240,7 +357,8 @@ public:
             return QString();
         if (lineEdit()->echoMode() != QLineEdit::Normal)
             return QString();
-        return lineEdit()->text().mid(startOffset, endOffset - startOffset);
+        startOffset = clamped(startOffset);
+        return lineEdit()->text().mid(startOffset, clamped(endOffset) - startOffset);
     }
     int characterCount() const override { return int(lineEdit()->text().size()); }
 
@@ -276,30 +394,22 @@ public:
 
     QRect characterRect(int offset) const override
     {
-        QLineEdit *edit = lineEdit();
-        const QString all = edit->text();
-        if (offset < 0 || offset >= all.size() || edit->echoMode() != QLineEdit::Normal)
+        if (offset < 0 || offset >= characterCount() || lineEdit()->echoMode() != QLineEdit::Normal)
             return QRect();
-        // Where the caret is drawn, in the widget, and the text laid out as the edit lays it
-        // out: the character's edges are the caret's place moved by their distance from it.
-        const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        QTextLayout layout(all, edit->font());
-        QTextOption option;
-        option.setTextDirection(edit->layoutDirection());
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        if (!line.isValid())
-            return QRect();
-        const qreal at = line.cursorToX(edit->cursorPosition());
-        const qreal from = line.cursorToX(offset) - at;
-        const qreal to =
-            line.cursorToX(offset + (QChar(all[offset]).isHighSurrogate() ? 2 : 1)) - at;
-        const QRect r(caret.right() + int(std::min(from, to)), caret.top(),
-                      std::max(1, int(std::abs(to - from))), int(line.height()));
-        return QRect(edit->mapToGlobal(r.topLeft()), r.size());
+        // One character: the whole text in one layout, as the edit lays it out.
+        const std::vector<QRect> box = boxesFrom(Edges(lineEdit(), false), offset, offset + 1);
+        return box.empty() ? QRect() : box.front();
+    }
+
+    // Many characters: the text cut where that changes nothing (see Edges), so that the time
+    // does not grow with the square of its length.
+    std::vector<QRect> characterBoxes(int from, int to) const override
+    {
+        from = clamped(from);
+        to = std::max(from, clamped(to));
+        if (from == to || lineEdit()->echoMode() != QLineEdit::Normal)
+            return {};
+        return boxesFrom(Edges(lineEdit(), true), from, to);
     }
     int offsetAtPoint(const QPoint &point) const override
     {
@@ -312,20 +422,55 @@ public:
     }
 
     // QAccessibleEditableTextInterface
+    // Offsets clamped to the text: one past its end would pad it with spaces.
     void deleteText(int startOffset, int endOffset) override
     {
+        startOffset = clamped(startOffset);
+        endOffset = std::max(startOffset, clamped(endOffset));
         lineEdit()->setText(lineEdit()->text().remove(startOffset, endOffset - startOffset));
     }
     void insertText(int offset, const QString &text) override
     {
-        lineEdit()->setText(lineEdit()->text().insert(offset, text));
+        lineEdit()->setText(lineEdit()->text().insert(clamped(offset), text));
     }
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
+        startOffset = clamped(startOffset);
+        endOffset = std::max(startOffset, clamped(endOffset));
         lineEdit()->setText(lineEdit()->text().replace(startOffset, endOffset - startOffset, text));
     }
 
 private:
+    int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+
+    // The boxes of the characters [from, to): each inside the frame, where the caret is drawn,
+    // moved by its edges' distance from the caret.
+    std::vector<QRect> boxesFrom(const Edges &edges, int from, int to) const
+    {
+        std::vector<QRect> boxes;
+        if (!edges.valid())
+            return boxes;
+        QLineEdit *edit = lineEdit();
+        const QString all = edit->text();
+        const int n = int(all.size());
+        const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const qreal at = edges.x(edit->cursorPosition());
+        const int height = int(edges.height());
+        const QPoint origin = edit->mapToGlobal(QPoint(0, 0));
+        boxes.reserve(std::size_t(to - from));
+        // Each edge once: a character's far edge is the next one's near edge.
+        qreal near = edges.x(from) - at;
+        for (int offset = from; offset < to; ++offset) {
+            const bool pair = all[offset].isHighSurrogate();
+            const qreal far = edges.x(std::min(n, offset + (pair ? 2 : 1))) - at;
+            const QRect r(caret.right() + int(std::min(near, far)), caret.top(),
+                          std::max(1, int(std::abs(far - near))), height);
+            boxes.push_back(r.translated(origin));
+            near = pair ? edges.x(offset + 1) - at : far;
+        }
+        return boxes;
+    }
+
     int resolved(int offset) const
     {
         if (offset == -1)
@@ -474,7 +619,14 @@ private:
 class Listening : public QAccessible::ActivationObserver
 {
 public:
-    void accessibilityActiveChanged(bool active) override { active_ = active; }
+    void accessibilityActiveChanged(bool active) override
+    {
+        active_ = active;
+        // Qt's bridge puts its adaptor on the bus right after it says it is active.
+        if (active)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), guardAtSpiBridge,
+                                      Qt::QueuedConnection);
+    }
     bool now() const { return active_ || QAccessible::isActive(); }
 
 private:

@@ -8,7 +8,7 @@ import tempfile
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 
 # The window's title on the desktop, and its name on the bus.
 WINDOW_TITLE = "Varnok"
@@ -245,3 +245,70 @@ def colour_under(screen, extents):
     if red > 3 * blue and red > 10:
         return "red"
     return None
+
+
+INT_MAX = 2**31 - 1
+INT_MIN = -2**31
+
+
+class Answer:
+    """One call's outcome: its reply (a tuple) or the D-Bus error's name, and how long it took."""
+
+    def __init__(self, reply, error, ms):
+        self.reply, self.error, self.ms = reply, error, ms
+
+    def __repr__(self):
+        return f"{self.reply!r}" if self.error is None else f"error {self.error}"
+
+
+class RawBus:
+    """Calls any method of the game's objects, with any arguments, straight over the
+    accessibility bus: what a hostile client sends, and no library in between that checks it."""
+
+    def __init__(self, game):
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                    "GetAddress", None, None, Gio.DBusCallFlags.NONE, 10000,
+                                    None).unpack()[0]
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.game = game
+        self.name = wait_for("the game's name on the accessibility bus", self._find_name)
+
+    def _find_name(self):
+        names = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "ListNames", None, None,
+                                   Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+        for name in names:
+            if not name.startswith(":"):
+                continue
+            try:
+                pid = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                         GLib.Variant("(s)", (name,)), None,
+                                         Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+            except GLib.Error:
+                continue
+            if pid == self.game.process.pid:
+                return name
+        return None
+
+    def call(self, path, interface, method, signature="", args=(), timeout=HANG_GUARD_S):
+        """The answer to one call; a call not answered within `timeout` (the hang guard) has
+        the error "timeout"."""
+        body = GLib.Variant(f"({signature})", tuple(args)) if signature else None
+        start = time.monotonic()
+        try:
+            reply = self.bus.call_sync(self.name, path, interface, method, body, None,
+                                       Gio.DBusCallFlags.NO_AUTO_START, int(timeout * 1000),
+                                       None)
+            return Answer(reply.unpack(), None, (time.monotonic() - start) * 1000)
+        except GLib.Error as e:
+            ms = (time.monotonic() - start) * 1000
+            if e.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
+                return Answer(None, "timeout", ms)
+            return Answer(None, Gio.DBusError.get_remote_error(e) or e.message, ms)
+
+    def get(self, path, interface, prop):
+        return self.call(path, "org.freedesktop.DBus.Properties", "Get", "ss", (interface, prop))
