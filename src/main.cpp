@@ -7,28 +7,10 @@
 #include <QApplication>
 #include <QStringList>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include <unistd.h>
-
-namespace {
-
-// Once the game has shut down, tearing Qt down may still block: Qt 6.4's Wayland plugin can wait
-// for its event thread for ever as the application goes. Nothing of the game is left to do, so
-// an end that has not come in a few seconds is made, with the game's own status.
-void endWithin(int status)
-{
-    std::thread([status] {
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        std::fflush(nullptr);
-        ::_exit(status);
-    }).detach();
-}
-
-} // namespace
 
 #ifdef VARNOK_TEST_HOOKS
 namespace {
@@ -48,6 +30,7 @@ namespace {
 
 int main(int argc, char *argv[])
 {
+    window::handleSignals();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -94,7 +77,7 @@ int main(int argc, char *argv[])
         if (form.failed())
             status = 1;
     }
-    endWithin(status);
+    window::endWithin(status);
 #ifdef VARNOK_TEST_HOOKS
     if (hold == "end")
         holdForever();
