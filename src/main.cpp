@@ -9,20 +9,55 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
 #ifdef VARNOK_TEST_HOOKS
+#include <csignal>
+#include <ctime>
+
 namespace {
 
 // Built into the tests' copy of the program only: VARNOK_TEST_HOLD=loop holds the main thread
 // once the folder is claimed, =claim holds the claim itself, so that a signal meets a game
-// whose event loop never runs; =end holds it after the game has ended, as a teardown that
-// never returns would.
+// whose event loop never runs; =midclaim holds the claim once it has made a folder, until an
+// end is asked for; =end holds the program after the game has ended, as a teardown that never
+// returns would. =slow has the loop's answer to a signal take 20 ms of the main thread's
+// processor time first, =stop stop the process there (SIGSTOP) until it is continued.
 [[noreturn]] void holdForever()
 {
     for (;;)
         ::pause();
+}
+
+void say(const char *line)
+{
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+void holdUntilTheEnd()
+{
+    static bool once = false;
+    if (std::exchange(once, true))
+        return;
+    say("held");
+    const timespec moment = {0, 1'000'000};
+    while (!game::ScratchFolder::ending())
+        ::nanosleep(&moment, nullptr);
+}
+
+void spinTwentyMilliseconds()
+{
+    auto used = [] {
+        timespec t = {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+    };
+    const long long until = used() + 20'000'000;
+    while (used() < until) {
+    }
 }
 
 } // namespace
@@ -37,6 +72,10 @@ int main(int argc, char *argv[])
     const window::CommandLine commandLine = window::readCommandLine(arguments);
     if (commandLine.action != window::CommandLine::Action::Play)
         return window::answer(commandLine);
+    if (const QString line = window::limitsTooSmall(); !line.isEmpty()) {
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
     if (!window::namesDisplay(commandLine) && !window::displayAvailable()) {
         std::fputs(game::added::noDisplay, stderr);
         return 1;
@@ -53,6 +92,12 @@ int main(int argc, char *argv[])
     const QByteArray hold = qgetenv("VARNOK_TEST_HOLD");
     if (hold == "claim")
         game::ScratchFolder::beforeClaim = holdForever;
+    if (hold == "midclaim")
+        game::ScratchFolder::duringClaim = holdUntilTheEnd;
+    if (hold == "slow")
+        window::beforeSignalAnswer = spinTwentyMilliseconds;
+    if (hold == "stop")
+        window::beforeSignalAnswer = [] { ::raise(SIGSTOP); };
 #endif
     window::QtDialogs dialogs;
     window::Form1 form(dialogs, game::Surroundings::system(), window::scratchFolder(),

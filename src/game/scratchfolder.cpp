@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -170,8 +171,17 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers change
         ::pause();
 }
 
+// No handler may come in on this thread now: it would wait for this very end.
+void blockSignals(sigset_t *before = nullptr)
+{
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, before);
+}
+
 [[noreturn]] void finish(int gate)
 {
+    blockSignals();
     ScratchFolder::releaseAllForExit();
     const int signal = gate >> signalShift;
     if (gate & endBySignal) {
@@ -182,7 +192,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers change
         sigset_t set;
         sigemptyset(&set);
         sigaddset(&set, signal);
-        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         ::raise(signal);
     }
     ::_exit(128 + signal);
@@ -622,6 +632,8 @@ void ScratchFolder::releaseForFault() noexcept
 
 void ScratchFolder::releaseAtExit() noexcept
 {
+    sigset_t before;
+    blockSignals(&before);
     int gate = endGate.load();
     do {
         if (gate & endGoing)
@@ -639,6 +651,7 @@ void ScratchFolder::releaseAtExit() noexcept
     releaseAllForExit();
     // exit() goes on from here; a signal now must not wait for an end that is this one.
     endGate.store(endAsked | endAtExit);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool ScratchFolder::ending() noexcept

@@ -1,5 +1,6 @@
 #include "window/application.h"
 
+#include "game/addedtexts.h"
 #include "game/scratchfolder.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -262,6 +264,36 @@ game::FolderPath scratchFolder()
     return home + "/.cache/varnok";
 }
 
+QString limitsTooSmall()
+{
+    // What a whole game takes, with room to spare: 15 descriptors at the prompt on X with a
+    // session bus (GLib's own end of a shortage is a SIGTRAP, Qt's a dead prompt), and an
+    // address space of 160 MiB plays on where 100 MiB fails to paint and then aborts in GLib.
+    constexpr rlim_t files = 32;
+    constexpr rlim_t mib = 1024 * 1024;
+    constexpr rlim_t addressSpace = 160 * mib;
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < files) {
+        if (limit.rlim_max >= files) {
+            limit.rlim_cur = files;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        } else {
+            return game::added::tooFewFiles().arg(files).arg(limit.rlim_cur);
+        }
+    }
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur < addressSpace) {
+        if (limit.rlim_max >= addressSpace) {
+            limit.rlim_cur = addressSpace;
+            ::setrlimit(RLIMIT_AS, &limit);
+        } else {
+            return game::added::tooLittleAddressSpace()
+                .arg(addressSpace / mib)
+                .arg(limit.rlim_cur / mib);
+        }
+    }
+    return {};
+}
+
 void handleSignals()
 {
     if (handling.exchange(true))
@@ -339,6 +371,8 @@ void closeOnSignals(QObject &window, std::function<void()> close)
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [close = std::move(close)] {
         char byte;
         [[maybe_unused]] const auto got = ::read(signalSockets[1], &byte, 1);
+        if (beforeSignalAnswer)
+            beforeSignalAnswer();
         // The loop answers: the window closes as usual.
         watching.store(false);
         armWatchdog(0);

@@ -38,10 +38,19 @@ game::FolderPath scratchFolder();
 // other than the three, stay ignored.
 void handleSignals();
 
+// Empty when the process may open enough files and map enough memory for the game to run;
+// else the one line that says which limit is too small (a soft limit on open files below what
+// the game needs is raised first, where the hard limit allows).
+QString limitsTooSmall();
+
 // SIGTERM, SIGINT and SIGHUP run `close` (the window's close request) in the event loop of
 // `window`, which owns what watches for them: the handler writes to a socket and the event loop
 // does the rest, also for a signal that came before. Calls handleSignals() when main has not.
 void closeOnSignals(QObject &window, std::function<void()> close);
+
+// For tests of a loop that is slow to answer: runs in the loop's answer to a closing signal,
+// before the watchdog is disarmed.
+inline void (*beforeSignalAnswer)() = nullptr;
 
 // Once the game has shut down: when the rest (Qt's teardown) has not ended the process within
 // five seconds, it ends with `status`. A timer's signal, no thread.
