@@ -160,7 +160,9 @@ constexpr int claimsMask = 0xfff;
 constexpr int endAsked = 1 << 12;
 constexpr int endGoing = 1 << 13;
 constexpr int endBySignal = 1 << 14;
-constexpr int endAtExit = 1 << 15; // exit() runs: it ends the process, no claim does
+// Released for exit() or a fault, which end the process their own way: no claim ends it, and
+// a later caller does not wait.
+constexpr int endAtExit = 1 << 15;
 constexpr int signalShift = 16;
 std::atomic<int> endGate{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers change it");
@@ -628,6 +630,9 @@ void ScratchFolder::releaseForFault() noexcept
             waitForTheEnd();
     } while (!endGate.compare_exchange_weak(gate, gate | endAsked | endGoing));
     releaseAllForExit();
+    // The fault goes on from here, maybe into a sanitizer's abort(): its handler must not wait.
+    endGate.fetch_or(endAtExit);
+    endGate.fetch_and(~endGoing);
 }
 
 void ScratchFolder::releaseAtExit() noexcept
@@ -650,7 +655,7 @@ void ScratchFolder::releaseAtExit() noexcept
     } while (!endGate.compare_exchange_weak(gate, gate | endGoing));
     releaseAllForExit();
     // exit() goes on from here; a signal now must not wait for an end that is this one.
-    endGate.store(endAsked | endAtExit);
+    endGate.fetch_and(~endGoing);
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 

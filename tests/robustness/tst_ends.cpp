@@ -333,8 +333,9 @@ void EndsTest::otherEndingSignalsFreeTheFolder()
     // holds goes first.
     QFETCH(int, signal);
     QFETCH(QString, hold);
-    if (sanitized && (signal == SIGSEGV || signal == SIGABRT))
-        QSKIP("the sanitizer takes these faults for its own report");
+    // A fault is handed on to the sanitizer, whose report ends in abort().
+    const bool fault = signal == SIGSEGV || signal == SIGABRT;
+    const int endedWith = sanitized && fault ? SIGABRT : signal;
     Cache cache;
     QVERIFY(cache.holdBase());
     // During the claim: the hold comes once the claim has made the folder itself.
@@ -352,7 +353,7 @@ void EndsTest::otherEndingSignalsFreeTheFolder()
     }
     ::kill(pid_t(game.processId()), signal);
     QVERIFY(game.waitForFinished(hangGuardMs));
-    QVERIFY2(endedBy(game, {}, {signal}), qPrintable(howEnded(game)));
+    QVERIFY2(endedBy(game, {}, {endedWith}), qPrintable(howEnded(game)));
     QCOMPARE(cache.left(), QStringList());
 }
 
