@@ -273,6 +273,9 @@ void EndsTest::signalsFromTheStartLeaveNothing()
     for (int i = 0; i < count; ++i) {
         if (::kill(pid, count == 1 ? SIGTERM : kinds[random.bounded(3)]) != 0)
             break; // it has ended
+        // Spread over some 50 ms, the storm meets the start-up at many moments.
+        if (count > 1)
+            QThread::usleep(random.bounded(100));
     }
     QVERIFY(game.waitForFinished(hangGuardMs));
     // Answered by the loop, ended by a second signal or the watchdog, or killed by the default
