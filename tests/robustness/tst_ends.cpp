@@ -71,6 +71,7 @@ struct Limit
 {
     int resource;
     rlim_t value;
+    rlim_t hard = 0; // 0: the same as the soft value
 };
 
 // The game's process, started with `limits` (and no core file ever) and the given hold.
@@ -88,7 +89,7 @@ void startGame(QProcess &game, const Cache &cache, const QString &binary, const 
     limits.push_back({RLIMIT_CORE, 0});
     game.setChildProcessModifier([limits] {
         for (const Limit &l : limits) {
-            const rlimit limit = {l.value, l.value};
+            const rlimit limit = {l.value, l.hard ? l.hard : l.value};
             ::setrlimit(l.resource, &limit);
         }
     });
@@ -483,23 +484,30 @@ void EndsTest::underALimitTheGameStillEndsCleanly_data()
 {
     QTest::addColumn<int>("resource");
     QTest::addColumn<qint64>("value");
-    QTest::newRow("32 open files") << int(RLIMIT_NOFILE) << qint64(32);
+    QTest::addColumn<qint64>("hard");
+    QTest::newRow("32 open files") << int(RLIMIT_NOFILE) << qint64(32) << qint64(0);
+    // The game raises its soft limit to what it needs.
+    QTest::newRow("8 open files, 64 allowed") << int(RLIMIT_NOFILE) << qint64(8) << qint64(64);
     // No thread may be had here: the end after the shutdown must not need one.
-    QTest::newRow("200 MiB of address space") << int(RLIMIT_AS) << qint64(200) * 1024 * 1024;
-    QTest::newRow("300 MiB of address space") << int(RLIMIT_AS) << qint64(300) * 1024 * 1024;
+    QTest::newRow("200 MiB of address space")
+        << int(RLIMIT_AS) << qint64(200) * 1024 * 1024 << qint64(0);
+    QTest::newRow("300 MiB of address space")
+        << int(RLIMIT_AS) << qint64(300) * 1024 * 1024 << qint64(0);
 }
 
 void EndsTest::underALimitTheGameStillEndsCleanly()
 {
     QFETCH(int, resource);
     QFETCH(qint64, value);
+    QFETCH(qint64, hard);
     if (sanitized && resource == RLIMIT_AS)
         QSKIP("the sanitizer's shadow memory needs far more address space than any such limit");
     Cache cache;
     QVERIFY(cache.holdBase());
     QVERIFY(prepare(cache.extra));
     QProcess game;
-    startGame(game, cache, QStringLiteral(VARNOK_BINARY), {}, {{resource, rlim_t(value)}});
+    startGame(game, cache, QStringLiteral(VARNOK_BINARY), {},
+              {{resource, rlim_t(value), rlim_t(hard)}});
     QVERIFY(game.waitForStarted());
     QVERIFY(atThePrompt(game, cache.extra));
     ::kill(pid_t(game.processId()), SIGTERM);
