@@ -8,40 +8,57 @@
 #include <QApplication>
 #include <QStringList>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
+#include <utility>
 
 #include <unistd.h>
 
-namespace {
-
-// Once the game has shut down, tearing Qt down may still block: Qt 6.4's Wayland plugin can wait
-// for its event thread for ever as the application goes. Nothing of the game is left to do, so
-// an end that has not come in a few seconds is made, with the game's own status.
-void endWithin(int status)
-{
-    std::thread([status] {
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        std::fflush(nullptr);
-        ::_exit(status);
-    }).detach();
-}
-
-} // namespace
-
 #ifdef VARNOK_TEST_HOOKS
+#include <csignal>
+#include <ctime>
+
 namespace {
 
 // Built into the tests' copy of the program only: VARNOK_TEST_HOLD=loop holds the main thread
 // once the folder is claimed, =claim holds the claim itself, so that a signal meets a game
-// whose event loop never runs; =end holds it after the game has ended, as a teardown that
-// never returns would.
+// whose event loop never runs; =midclaim holds the claim once it has made a folder, until an
+// end is asked for; =end holds the program after the game has ended, as a teardown that never
+// returns would. =slow has the loop's answer to a signal take 20 ms of the main thread's
+// processor time first, =stop stop the process there (SIGSTOP) until it is continued.
 [[noreturn]] void holdForever()
 {
     for (;;)
         ::pause();
+}
+
+void say(const char *line)
+{
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+void holdUntilTheEnd()
+{
+    static bool once = false;
+    if (std::exchange(once, true))
+        return;
+    say("held");
+    const timespec moment = {0, 1'000'000};
+    while (!game::ScratchFolder::ending())
+        ::nanosleep(&moment, nullptr);
+}
+
+void spinTwentyMilliseconds()
+{
+    auto used = [] {
+        timespec t = {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+    };
+    const long long until = used() + 20'000'000;
+    while (used() < until) {
+    }
 }
 
 } // namespace
@@ -49,6 +66,7 @@ namespace {
 
 int main(int argc, char *argv[])
 {
+    window::handleSignals();
     window::chooseUtf8CharacterType();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -56,6 +74,10 @@ int main(int argc, char *argv[])
     const window::CommandLine commandLine = window::readCommandLine(arguments);
     if (commandLine.action != window::CommandLine::Action::Play)
         return window::answer(commandLine);
+    if (const QString line = window::limitsTooSmall(); !line.isEmpty()) {
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
     if (!window::namesDisplay(commandLine) && !window::displayAvailable()) {
         std::fputs(game::added::noDisplay, stderr);
         return 1;
@@ -72,6 +94,12 @@ int main(int argc, char *argv[])
     const QByteArray hold = qgetenv("VARNOK_TEST_HOLD");
     if (hold == "claim")
         game::ScratchFolder::beforeClaim = holdForever;
+    if (hold == "midclaim")
+        game::ScratchFolder::duringClaim = holdUntilTheEnd;
+    if (hold == "slow")
+        window::beforeSignalAnswer = spinTwentyMilliseconds;
+    if (hold == "stop")
+        window::beforeSignalAnswer = [] { ::raise(SIGSTOP); };
 #endif
     window::QtDialogs dialogs;
     window::Form1 form(dialogs, game::Surroundings::system(), window::scratchFolder(),
@@ -96,7 +124,7 @@ int main(int argc, char *argv[])
         if (form.failed())
             status = 1;
     }
-    endWithin(status);
+    window::endWithin(status);
 #ifdef VARNOK_TEST_HOOKS
     if (hold == "end")
         holdForever();

@@ -218,6 +218,19 @@ inline const char *const noDisplay =
     "varnok: no display to open the game window on (DISPLAY and WAYLAND_DISPLAY are unset); "
     "start it from a desktop session.\n";
 
+// Printed when a limit the game was started under leaves too little for it to run: the limit
+// named as ulimit names it, what the game needs, what it may have.
+inline QString tooFewFiles()
+{
+    return QStringLiteral("varnok: the game needs at least %1 open files and may have only %2 "
+                          "(ulimit -n); it is not started.\n");
+}
+inline QString tooLittleAddressSpace()
+{
+    return QStringLiteral("varnok: the game needs at least %1 MiB of address space and may have "
+                          "only %2 MiB (ulimit -v); it is not started.\n");
+}
+
 // The command line: what --help, --version and a wrong argument print. %1 is the version, or the
 // argument as given.
 inline QString usage()

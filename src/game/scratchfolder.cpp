@@ -2,13 +2,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <system_error>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace game {
@@ -162,6 +165,87 @@ enum : int { SlotFree, SlotBusy, SlotPublished, SlotTaken };
 Slot heldSlots[mostFolders];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads these");
 
+// The process's end and the claims under way, in one word so that no two callers ever both
+// act: the number of claims running, whether an end was asked for (and left to them), whether
+// one caller is releasing and ending, and how and for which signal.
+constexpr int claimsMask = 0xfff;
+constexpr int endAsked = 1 << 12;
+constexpr int endGoing = 1 << 13;
+constexpr int endBySignal = 1 << 14;
+// Released for exit() or a fault, which end the process their own way: no claim ends it, and
+// a later caller does not wait.
+constexpr int endAtExit = 1 << 15;
+constexpr int signalShift = 16;
+std::atomic<int> endGate{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers change it");
+
+[[noreturn]] void waitForTheEnd()
+{
+    for (;;)
+        ::pause();
+}
+
+// No handler may come in on this thread now: it would wait for this very end.
+void blockSignals(sigset_t *before = nullptr)
+{
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, before);
+}
+
+[[noreturn]] void finish(int gate)
+{
+    blockSignals();
+    ScratchFolder::releaseAllForExit();
+    const int signal = gate >> signalShift;
+    if (gate & endBySignal) {
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal);
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        ::raise(signal);
+    }
+    ::_exit(128 + signal);
+}
+
+// False when the process is ending: nothing may be made then.
+bool enterClaim()
+{
+    int gate = endGate.load();
+    do {
+        if (gate & (endAsked | endGoing))
+            return false;
+    } while (!endGate.compare_exchange_weak(gate, gate + 1));
+    return true;
+}
+
+// The last claim to finish makes an end that was left to it.
+void leaveClaim()
+{
+    int gate = endGate.fetch_sub(1) - 1;
+    while ((gate & endAsked) && !(gate & (endGoing | endAtExit)) && (gate & claimsMask) == 0) {
+        if (endGate.compare_exchange_weak(gate, gate | endGoing))
+            finish(gate);
+    }
+}
+
+struct ClaimGate
+{
+    const bool entered = enterClaim();
+    ClaimGate() = default;
+    ClaimGate(const ClaimGate &) = delete;
+    ClaimGate &operator=(const ClaimGate &) = delete;
+    ~ClaimGate()
+    {
+        if (entered)
+            leaveClaim();
+    }
+};
+
 void copyName(char (&to)[64], const QByteArray &from)
 {
     const qsizetype n = std::min<qsizetype>(from.size(), sizeof to - 1);
@@ -229,6 +313,8 @@ ScratchFolder::Take ScratchFolder::take(int parentFd, const QByteArray &leaf, bo
             why = FileError(shown, errno);
             return Take::Failed;
         }
+        if (made && duringClaim)
+            duringClaim();
         int fd = ::openat(parentFd, leaf.constData(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
@@ -298,6 +384,10 @@ bool ScratchFolder::claim()
     failure_.reset();
     path_.clear();
     if (base_.isEmpty())
+        return false;
+    // A signal's end waits for what is made here to be published, and so released.
+    const ClaimGate gate;
+    if (!gate.entered)
         return false;
     const QByteArray &base = base_.bytes;
     const qsizetype slash = base.lastIndexOf('/');
@@ -614,6 +704,67 @@ void ScratchFolder::releaseAllForExit() noexcept
             sameFile(folder, atPath))
             ::unlinkat(s.parentFd, s.leaf, AT_REMOVEDIR);
     }
+}
+
+void ScratchFolder::endForSignal(int signal, Ending how, bool force) noexcept
+{
+    const int mine = (signal << signalShift) | (how == Ending::BySignal ? endBySignal : 0);
+    int gate = endGate.load();
+    for (;;) {
+        if (gate & endGoing)
+            waitForTheEnd();
+        if ((gate & endAsked) && !force)
+            return; // the claim under way makes the end asked for first
+        const bool now = force || (gate & claimsMask) == 0;
+        const int next = (gate & claimsMask) | endAsked | (now ? endGoing : 0) | mine;
+        if (endGate.compare_exchange_weak(gate, next)) {
+            if (now)
+                finish(next);
+            return;
+        }
+    }
+}
+
+void ScratchFolder::releaseForFault() noexcept
+{
+    int gate = endGate.load();
+    do {
+        if (gate & endGoing)
+            waitForTheEnd();
+    } while (!endGate.compare_exchange_weak(gate, gate | endAsked | endGoing));
+    releaseAllForExit();
+    // The fault goes on from here, maybe into a sanitizer's abort(): its handler must not wait.
+    endGate.fetch_or(endAtExit);
+    endGate.fetch_and(~endGoing);
+}
+
+void ScratchFolder::releaseAtExit() noexcept
+{
+    sigset_t before;
+    blockSignals(&before);
+    int gate = endGate.load();
+    do {
+        if (gate & endGoing)
+            waitForTheEnd();
+    } while (!endGate.compare_exchange_weak(gate, gate | endAsked | endAtExit));
+    // A claim is a few file operations: its end is near.
+    const timespec moment = {0, 1'000'000};
+    while (endGate.load() & claimsMask)
+        ::nanosleep(&moment, nullptr);
+    gate = endGate.load();
+    do {
+        if (gate & endGoing)
+            waitForTheEnd();
+    } while (!endGate.compare_exchange_weak(gate, gate | endGoing));
+    releaseAllForExit();
+    // exit() goes on from here; a signal now must not wait for an end that is this one.
+    endGate.fetch_and(~endGoing);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+bool ScratchFolder::ending() noexcept
+{
+    return endGate.load() & (endAsked | endGoing);
 }
 
 } // namespace game

@@ -86,8 +86,32 @@ public:
     // For a signal that ends the program: deletes every held folder's scratch files and lock
     // file and removes its extra folder, through the descriptors alone. Async-signal-safe.
     static void releaseAllForExit() noexcept;
+
+    // How the process ends for a signal: with status 128 + its number, or killed by it (its
+    // default action).
+    enum class Ending { Status, BySignal };
+    // Ends the process for `signal` once the held folders are released, all async-signal-safe.
+    // Only one caller ever releases and ends: any other that comes meanwhile, on any thread or
+    // nested in a handler, waits for it. While a claim is under way (it may have made a
+    // folder and not yet published it) the end is left to the claim, which makes it as it
+    // finishes, and this returns; `force` ends at once all the same, leaving what the claim
+    // made for the next start to free.
+    static void endForSignal(int signal, Ending how, bool force) noexcept;
+    // For a fault the process dies of (SIGSEGV, SIGABRT, ...): releases the held folders and
+    // returns, so that the caller hands the fault on; when another caller is already ending
+    // the process, waits for it instead. Async-signal-safe.
+    static void releaseForFault() noexcept;
+    // For exit() called from inside a library (Qt ends the process so when its X connection
+    // breaks): waits for a claim under way, then releases the held folders and returns, and
+    // no claim starts after it.
+    static void releaseAtExit() noexcept;
+    // True once an end has been asked for; no claim starts then.
+    static bool ending() noexcept;
     // For tests of a claim that never ends: runs on the claim thread before it claims.
     static inline void (*beforeClaim)() = nullptr;
+    // For tests of an end that comes during a claim: runs on the claim's thread once the first
+    // folder has been made, before it is locked.
+    static inline void (*duringClaim)() = nullptr;
 
 private:
     enum class Take { Taken, Busy, Unusable, Failed };

@@ -26,12 +26,34 @@ void prepareApplication(QApplication &app);
 // start-up.
 game::FolderPath scratchFolder();
 
+// First thing in main, before Qt starts, so that no signal finds the game unprepared: SIGTERM,
+// SIGINT and SIGHUP come to close the window (closeOnSignals); a second one, or a main thread
+// that does not answer (the watchdog: 1.5 s of its own time, not counting the time it waits
+// for a busy processor or is stopped), ends the program at once with status 128 + the
+// signal's number. Every other signal that ends a process, and exit() from inside a library,
+// first deletes the game's scratch files and extra folder through the held folders'
+// descriptors; a signal that comes while a folder is being claimed has its end made as the
+// claim finishes, once what it made is held and so released. SIGXFSZ is ignored, so that a
+// write past the file size limit is a file fault. Signals the game was started with ignored,
+// other than the three, stay ignored.
+void handleSignals();
+
+// Empty when the process may open enough files and map enough memory for the game to run;
+// else the one line that says which limit is too small (a soft limit on open files below what
+// the game needs is raised first, where the hard limit allows).
+QString limitsTooSmall();
+
 // SIGTERM, SIGINT and SIGHUP run `close` (the window's close request) in the event loop of
 // `window`, which owns what watches for them: the handler writes to a socket and the event loop
-// does the rest. When the loop has not answered within one and a half seconds (the main thread
-// is held elsewhere), or at a second signal, the game's scratch files and folder go through the
-// held folder's descriptors and the program ends at once, with status 128 + the signal's
-// number.
+// does the rest, also for a signal that came before. Calls handleSignals() when main has not.
 void closeOnSignals(QObject &window, std::function<void()> close);
+
+// For tests of a loop that is slow to answer: runs in the loop's answer to a closing signal,
+// before the watchdog is disarmed.
+inline void (*beforeSignalAnswer)() = nullptr;
+
+// Once the game has shut down: when the rest (Qt's teardown) has not ended the process within
+// five seconds, it ends with `status`. A timer's signal, no thread.
+void endWithin(int status);
 
 } // namespace window

@@ -7,6 +7,9 @@
 //                 for blue ink, red ink or none, rows split by /) and, after a win, "won SCORE"
 //   quit          closes the window; answers "closed"
 //
+// A turn that ended in a file fault also answers "failed REPORT", the report on one line.
+// Signals are handled as the game's own main handles them (window::handleSignals).
+//
 // The first line out is "ready FOLDER", once start-up has run and the window is shown.
 
 #include "support/boardprobe.h"
@@ -54,6 +57,7 @@ QString rows(window::Form1 &form, const QImage &bare)
 
 int main(int argc, char *argv[])
 {
+    window::handleSignals();
     QApplication app(argc, argv);
     window::prepareApplication(app);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -92,6 +96,9 @@ int main(int argc, char *argv[])
                         .arg(int(g.ended()))
                         .arg(dialogs.messages.size())
                         .arg(rows(form, bare)));
+                if (!dialogs.errors.empty())
+                    say(QStringLiteral("failed ") +
+                        dialogs.errors.back().text.split(u'\n', Qt::SkipEmptyParts).join(u'|'));
                 if (!dialogs.messages.empty())
                     say(QStringLiteral("won ") + dialogs.messages.back().text.split(u' ').last());
             } else if (line == QLatin1String("quit")) {
