@@ -340,7 +340,7 @@ stray=$(grep -v '^\./usr/' "$work/list" | grep -vx '\./' || true)
 ok ".deb holds /usr/games/varnok, desktop entry, metainfo, icons and both man pages, all under /usr"
 
 # Debian's own judge. Errors and warnings fail; so does any hardening tag, overridden or not
-# ("O:"), except the fortify one, whose override the build flags above back.
+# ("O:").
 status=0
 lintian --display-info --pedantic --show-overrides --tag-display-limit 0 "$deb" \
   >"$work/lintian.log" 2>&1 || status=$?
@@ -348,7 +348,7 @@ lintian --display-info --pedantic --show-overrides --tag-display-limit 0 "$deb" 
 [ "$status" -le 1 ] || fail "lintian did not run (exit $status): $(cat "$work/lintian.log")"
 grep -v '^N:\|running with root privileges' "$work/lintian.log" >"$work/lintian.tags" || true
 ! grep -q '^[EW]:' "$work/lintian.tags" || fail "lintian: $(cat "$work/lintian.tags")"
-hardening=$(grep 'hardening-' "$work/lintian.tags" | grep -v '^O: varnok: hardening-no-fortify-functions ' || true)
+hardening=$(grep 'hardening-' "$work/lintian.tags" || true)
 [ -z "$hardening" ] || fail "lintian hardening tags: $hardening"
 if [ -s "$work/lintian.tags" ]; then
   ok "lintian: no error, no warning, no hardening tag; also: $(tr '\n' ';' <"$work/lintian.tags")"
