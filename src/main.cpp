@@ -1,5 +1,6 @@
 #include "game/addedtexts.h"
 #include "window/application.h"
+#include "window/buses.h"
 #include "window/dialogs.h"
 #include "window/form1.h"
 #include "window/launch.h"
@@ -59,6 +60,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     window::preferInstalledPlatform(commandLine);
+    window::giveUpSilentBuses();
 
     auto opening = std::make_unique<window::DisplayOpening>(commandLine);
     QApplication app(argc, argv);
