@@ -187,6 +187,12 @@ class SilentBuses(unittest.TestCase):
         env = dict(os.environ, XDG_CACHE_HOME=cache, QT_QPA_PLATFORM="xcb",
                    USERPROFILE="C:\\Users\\Ali", **extra)
         env.pop("AT_SPI_BUS_ADDRESS", None)
+        # For a build with the leak checker: Qt's own leak on the bus (busgame.py), whole stacks.
+        here = os.path.dirname(os.path.abspath(__file__))
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [
+            f"suppressions={here}/qt-atspi-leaks.supp", os.environ.get("LSAN_OPTIONS")]))
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [
+            os.environ.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
         session = None
         a11y_address = None
         if fault == "session mute":
