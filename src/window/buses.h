@@ -5,7 +5,8 @@ namespace window {
 // Qt 6.4 and 6.8 wait on the D-Bus buses without a bound that a game can live with: a session
 // bus that takes connections but never answers (its daemon stopped or hung) holds the main
 // thread in QDBusConnection::sessionBus() for minutes, from the first widget Qt describes for a
-// screen reader (QSpiAccessibleBridge) and, on Qt 6.8's GNOME theme, inside QApplication;
+// screen reader (QSpiAccessibleBridge) and, by its source, in Qt 6.8's GNOME theme inside
+// QApplication;
 // an accessibility bus that does the same holds it in QDBusConnection::connectToBus once the
 // first prompt is drawn; a stopped at-spi-bus-launcher holds it in Qt's 25 s calls for its
 // status. Neither bus gives Qt a way to bound that.
