@@ -60,13 +60,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     window::preferInstalledPlatform(commandLine);
-    window::giveUpSilentBuses();
+    window::giveUpSilentSessionBus();
 
     auto opening = std::make_unique<window::DisplayOpening>(commandLine);
     QApplication app(argc, argv);
     opening.reset();
     window::preferSharedMemoryBuffers();
     window::prepareApplication(app);
+    window::giveUpSilentAccessibilityBus();
 
 #ifdef VARNOK_TEST_HOOKS
     const QByteArray hold = qgetenv("VARNOK_TEST_HOLD");

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -378,42 +379,46 @@ bool a11yBusAnswers(const QByteArray &address)
     return !bus.open() || bus.await(1, bound()) != Probe::State::Silent;
 }
 
+// The session bus's probe, kept from the first step to the second while its launcher answers.
+std::unique_ptr<Probe> session;
+bool askedForAddress = false;
+
+QByteArray getAddress()
+{
+    return Message(4, a11yService, a11yPath, a11yService, "GetAddress").finish();
+}
+
+QByteArray status(quint32 serial, const char *property)
+{
+    return Message(serial, a11yService, a11yPath, "org.freedesktop.DBus.Properties", "Get")
+        .withStrings({a11yStatus, property})
+        .finish();
+}
+
 } // namespace
 
-void giveUpSilentBuses()
+void giveUpSilentSessionBus()
 {
-    const QByteArray a11yAddress = qgetenv("AT_SPI_BUS_ADDRESS");
-    if (!a11yAddress.isEmpty()) {
-        // Qt then goes to that bus straight, without the session bus's launcher.
-        if (!a11yBusAnswers(a11yAddress))
-            qputenv("AT_SPI_BUS_ADDRESS", refusedAddress);
-    }
-
     const QByteArray address = sessionAddress();
     if (address.isEmpty())
         return;
-    // What Qt asks the launcher before it looks for the accessibility bus: nothing, when told
-    // to be accessible always; else whether a screen reader is on, or accessibility.
-    const bool alwaysOn = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-    auto getAddress = [] {
-        return Message(4, a11yService, a11yPath, a11yService, "GetAddress").finish();
-    };
-    auto status = [](quint32 serial, const char *property) {
-        return Message(serial, a11yService, a11yPath, "org.freedesktop.DBus.Properties", "Get")
-            .withStrings({a11yStatus, property})
-            .finish();
-    };
-    const QByteArray calls = !a11yAddress.isEmpty() ? QByteArray()
-                             : alwaysOn             ? getAddress()
-                                                    : status(2, "ScreenReaderEnabled") +
-                                              status(3, "IsEnabled");
-    Probe session(address, calls);
-    if (!session.open())
+    // What Qt asks the launcher before it looks for the accessibility bus, sent now so that it
+    // is answered while QApplication is made: nothing when AT_SPI_BUS_ADDRESS names the bus;
+    // the address when told to be accessible always; else whether a screen reader is on, or
+    // accessibility.
+    QByteArray calls;
+    if (qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS")) {
+        askedForAddress = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        calls = askedForAddress ? getAddress()
+                                : status(2, "ScreenReaderEnabled") + status(3, "IsEnabled");
+    }
+    auto probe = std::make_unique<Probe>(address, calls);
+    if (!probe->open())
         return;
-    switch (session.await(1, bound())) {
+    switch (probe->await(1, bound())) {
     case Probe::State::Silent:
         // Qt's a11y bridge, finding no session bus, leaves the accessibility bus alone too
-        // unless AT_SPI_BUS_ADDRESS names it, which was asked above.
+        // unless AT_SPI_BUS_ADDRESS names it, which the second step asks.
         qputenv("DBUS_SESSION_BUS_ADDRESS", refusedAddress);
         return;
     case Probe::State::Refused:
@@ -421,14 +426,27 @@ void giveUpSilentBuses()
     case Probe::State::Answered:
         break;
     }
-    if (calls.isEmpty())
-        return;
+    if (!calls.isEmpty())
+        session = std::move(probe);
+}
 
+void giveUpSilentAccessibilityBus()
+{
+    const QByteArray named = qgetenv("AT_SPI_BUS_ADDRESS");
+    if (!named.isEmpty()) {
+        // Qt then goes to that bus straight, without the session bus's launcher.
+        if (!a11yBusAnswers(named))
+            qputenv("AT_SPI_BUS_ADDRESS", refusedAddress);
+        return;
+    }
+    const std::unique_ptr<Probe> probe = std::move(session);
+    if (!probe)
+        return;
     Reply reply;
-    if (!alwaysOn) {
+    if (!askedForAddress) {
         Reply screenReader;
-        if (session.await(2, bound(), &screenReader) != Probe::State::Answered ||
-            session.await(3, bound(), &reply) != Probe::State::Answered) {
+        if (probe->await(2, bound(), &screenReader) != Probe::State::Answered ||
+            probe->await(3, bound(), &reply) != Probe::State::Answered) {
             // The launcher holds its name but does not answer: Qt would wait 25 s for each of
             // the two.
             qputenv("AT_SPI_BUS_ADDRESS", refusedAddress);
@@ -438,10 +456,10 @@ void giveUpSilentBuses()
         if (!(!screenReader.error && screenReader.variantBoolean()) &&
             !(!reply.error && reply.variantBoolean()))
             return;
-        session.send(getAddress());
+        probe->send(getAddress());
     }
     // The launcher may start the accessibility bus's daemon for this first request.
-    const Probe::State got = session.await(4, bound(), &reply);
+    const Probe::State got = probe->await(4, bound(), &reply);
     if (got == Probe::State::Silent) {
         qputenv("AT_SPI_BUS_ADDRESS", refusedAddress);
         return;

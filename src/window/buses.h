@@ -11,15 +11,17 @@ namespace window {
 // first prompt is drawn; a stopped at-spi-bus-launcher holds it in Qt's 25 s calls for its
 // status. Neither bus gives Qt a way to bound that.
 //
-// Called before QApplication is made: asks the session bus (DBUS_SESSION_BUS_ADDRESS, or
-// $XDG_RUNTIME_DIR/bus where that is unset) to take a connection and say hello and, where Qt
-// would go on to it, the launcher for the accessibility bus's state and address and that bus to
-// say hello too, each question with a bound of its own (answerBoundMs). A bus that has not
-// answered by then is taken from Qt in the game's own environment (the address becomes one
-// libdbus refuses at once), so that Qt goes on without it; a bus that answers, or one that
-// refuses the connection at once (Qt then fails as fast), is left to Qt as it was. A healthy
-// desktop costs the few round trips on local sockets.
-void giveUpSilentBuses();
+// Two steps. Before QApplication is made: asks the session bus (DBUS_SESSION_BUS_ADDRESS, or
+// $XDG_RUNTIME_DIR/bus where that is unset) to take a connection and say hello, and sends it
+// what Qt will ask its accessibility launcher. Once QApplication is made and before the first
+// widget: where Qt would go on to it, asks the launcher for the accessibility bus's address and
+// that bus (or the one AT_SPI_BUS_ADDRESS names) to say hello too. Each question has a bound of
+// its own (answerBoundMs). A bus that has not answered by then is taken from Qt in the game's
+// own environment (its address becomes one libdbus refuses at once), so that Qt goes on
+// without it; a bus that answers, or one that refuses the connection at once (Qt then fails as
+// fast), is left to Qt as it was. A healthy desktop costs a few round trips on local sockets.
+void giveUpSilentSessionBus();
+void giveUpSilentAccessibilityBus();
 
 // How long one question to a bus may go unanswered before that bus is given up: well above
 // what the slowest of them takes, the launcher's first start of the accessibility bus (about
