@@ -145,7 +145,13 @@ struct Reply
         return 4 + qsizetype(length) <= body.size() ? body.mid(4, length) : QByteArray();
     }
     // A body that is a variant holding a boolean, as a property's Get answers.
-    bool variantBoolean() const { return body.startsWith(QByteArray("\x01" "b\0", 3)) && u32At(4); }
+    bool variantBoolean() const
+    {
+        return body.startsWith(QByteArray("\x01"
+                                          "b\0",
+                                          3)) &&
+               u32At(4);
+    }
 };
 
 // One connection to a bus, made and used without blocking, closed when it goes.
@@ -177,8 +183,8 @@ public:
         }
         const QByteArray uid = QByteArray::number(qulonglong(::getuid())).toHex();
         out_ = QByteArray("\0AUTH EXTERNAL ", 15) + uid + "\r\nBEGIN\r\n" +
-               Message(1, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                       "org.freedesktop.DBus", "Hello")
+               Message(1, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                       "Hello")
                    .finish() +
                calls;
     }

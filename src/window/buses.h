@@ -6,10 +6,9 @@ namespace window {
 // bus that takes connections but never answers (its daemon stopped or hung) holds the main
 // thread in QDBusConnection::sessionBus() for minutes, from the first widget Qt describes for a
 // screen reader (QSpiAccessibleBridge) and, by its source, in Qt 6.8's GNOME theme inside
-// QApplication;
-// an accessibility bus that does the same holds it in QDBusConnection::connectToBus once the
-// first prompt is drawn; a stopped at-spi-bus-launcher holds it in Qt's 25 s calls for its
-// status. Neither bus gives Qt a way to bound that.
+// QApplication; an accessibility bus that does the same holds it in QDBusConnection::connectToBus
+// once the first prompt is drawn; a stopped at-spi-bus-launcher holds it in Qt's 25 s calls for its
+// status. Qt offers no way to bound these waits, so no QT_VERSION guard: Qt 6.8 waits the same.
 //
 // Two steps. Before QApplication is made: asks the session bus (DBUS_SESSION_BUS_ADDRESS, or
 // $XDG_RUNTIME_DIR/bus where that is unset) to take a connection and say hello, and sends it
