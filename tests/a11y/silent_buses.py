@@ -27,21 +27,6 @@ WINDOW_TITLE = "Varnok"
 GUESS = "9999999999"
 
 
-def children_of(pid):
-    """The processes whose parent is `pid`."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if int(fields[1]) == pid:
-                found.append(int(entry))
-    return found
-
-
 def bus_call(address, *args):
     """dbus-send on the bus at `address`; its reply's text."""
     return subprocess.run(["dbus-send", f"--bus={address}", "--print-reply", *args],
@@ -71,7 +56,6 @@ class SessionBus:
                                         "--print-address=1"], stdout=subprocess.PIPE,
                                        stderr=subprocess.DEVNULL, env=env, text=True)
         self.address = self.daemon.stdout.readline().strip()
-        self.stopped = []
 
     def start_a11y(self):
         """Has the launcher start the accessibility bus, as a desktop session does; returns the
@@ -89,15 +73,19 @@ class SessionBus:
 
     def stop(self, pid):
         os.kill(pid, signal.SIGSTOP)
-        self.stopped.append(pid)
 
     def close(self):
-        # All that the daemon started, found before any of it ends and is handed to init.
-        tree, todo = [], [self.daemon.pid]
-        while todo:
-            pid = todo.pop()
-            tree.append(pid)
-            todo += children_of(pid)
+        # All that the daemon started: the launcher is handed to init as it is activated, and its
+        # bus and registry with it, but each of them has this bus's unique address in its
+        # environment.
+        tree = [self.daemon.pid]
+        mark = f"DBUS_SESSION_BUS_ADDRESS={self.address}\0".encode()
+        for entry in os.listdir("/proc"):
+            try:
+                if entry.isdigit() and mark in open(f"/proc/{entry}/environ", "rb").read():
+                    tree.append(int(entry))
+            except OSError:
+                pass
         for pid in reversed(tree):
             for sig in (signal.SIGCONT, signal.SIGTERM):
                 try:
@@ -107,8 +95,15 @@ class SessionBus:
         self.daemon.wait(timeout=HANG_GUARD_S)
         self.daemon.stdout.close()
         for pid in tree[1:]:
-            wait_until(f"process {pid} to end", lambda: not os.path.exists(f"/proc/{pid}") or
-                       open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0] == "Z")
+            wait_until(f"process {pid} to end", lambda: ended(pid))
+
+
+def ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except OSError:
+        return True
 
 
 def visible_windows(pid, title):
