@@ -1,5 +1,6 @@
 #include "game/addedtexts.h"
 #include "window/application.h"
+#include "window/buses.h"
 #include "window/dialogs.h"
 #include "window/form1.h"
 #include "window/launch.h"
@@ -83,12 +84,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     window::preferInstalledPlatform(commandLine);
+    window::giveUpSilentSessionBus();
 
     auto opening = std::make_unique<window::DisplayOpening>(commandLine);
     QApplication app(argc, argv);
     opening.reset();
     window::preferSharedMemoryBuffers();
     window::prepareApplication(app);
+    window::giveUpSilentAccessibilityBus();
 
 #ifdef VARNOK_TEST_HOOKS
     const QByteArray hold = qgetenv("VARNOK_TEST_HOLD");

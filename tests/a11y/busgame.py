@@ -10,6 +10,8 @@ import time
 import pyatspi
 from gi.repository import Gio, GLib
 
+from hangguard import HANG_GUARD_S
+
 # The window's title on the desktop, and its name on the bus.
 WINDOW_TITLE = "Varnok"
 WINDOW_NAME = "وارنوک"
@@ -28,10 +30,6 @@ def pump():
     context = GLib.MainContext.default()
     while context.iteration(False):
         pass
-
-
-# A hang guard, not a measure: generous enough for the sanitizer build on two busy cores.
-HANG_GUARD_S = 90.0
 
 
 def wait_for(what, probe, timeout=HANG_GUARD_S):
