@@ -20,6 +20,7 @@ test_packages=(
   clang                            # the fuzzers, with the runtime of its version (below)
   desktop-file-utils appstream man-db lintian   # the packaging checks
   at-spi2-core dbus-bin dbus-daemon python3-pyatspi   # what a screen reader sees
+  shellcheck                       # scripts/lint-shell.sh
 )
 # What scripts/bench.sh needs on top.
 bench_packages=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev xvfb xauth xdotool strace hyperfine time weston
