@@ -34,11 +34,11 @@ mounts_under() {
   findmnt -rn -o TARGET | awk -v top="$area" 'index($0, top "/") == 1' | sort -r
 }
 cleanup() {
-  local status=$? pid mount
+  local status=$? proc mount
   trap - EXIT INT TERM
   # What the run left running inside (a D-Bus daemon, an X server) would hold the mounts.
-  for pid in $(ls /proc | grep -x '[0-9]*'); do
-    [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -KILL "$pid" 2>/dev/null || true
+  for proc in /proc/[0-9]*; do
+    if [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ]; then kill -KILL "${proc#/proc/}" 2>/dev/null || true; fi
   done
   for mount in $(mounts_under); do
     umount "$mount" 2>/dev/null || umount -l "$mount" || true
@@ -98,8 +98,8 @@ home=/root
 as=()
 if [ -n "$user" ]; then
   # A newcomer's tree: sudo, and a user who may use it.
-  chroot "$root" apt-get -qq update >"$area/sudo.log" 2>&1 \
-    && chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get -y -qq --no-install-recommends install sudo >>"$area/sudo.log" 2>&1 \
+  { chroot "$root" apt-get -qq update >"$area/sudo.log" 2>&1 \
+    && chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get -y -qq --no-install-recommends install sudo >>"$area/sudo.log" 2>&1; } \
     || { cat "$area/sudo.log" >&2; exit 1; }
   chroot "$root" useradd -m -s /bin/bash "$user"
   echo "$user ALL=(ALL:ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
@@ -112,7 +112,7 @@ if [ -n "$user" ]; then
 fi
 wrap=()
 in_root() {
-  "${wrap[@]}" chroot "${as[@]}" "$root" /usr/bin/env -i HOME=$home USER=${user:-root} \
+  "${wrap[@]}" chroot "${as[@]}" "$root" /usr/bin/env -i "HOME=$home" "USER=${user:-root}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     TERM=dumb ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} bash -c 'cd /src/varnok && "$@"' in_root "$@"
 }
@@ -148,6 +148,7 @@ wrap=()
 
 # The README's other commands, as written there, in the build ./run made.
 step "the README's package, install and man page commands"
+# shellcheck disable=SC2016 # expanded by the shell in the chroot
 in_root bash -euo pipefail -c '
   cmake --build build --target package >/dev/null
   root=; [ "$(id -u)" -eq 0 ] || root=sudo

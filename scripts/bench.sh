@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# bench.sh: builds the benchmarks in build-bench, runs them on a private Xvfb display (and a
-# Weston nested in it, for Wayland) and prints one table, the game against the bare Qt window
-# of bench/floorwindow.h. Set from the environment: RUNS (start-ups per program and platform,
-# 30), MEM_RUNS (driven games per program and scale, 5), TURN_RUNS (games whose turns are
-# timed, those included, 21), IDLE_SECONDS (10), for the turn benchmarks REPETITIONS (5) and
-# MIN_TIME (0.5 s, for those without a fixed iteration count), and GAME (another build of the
-# game to measure against the same floor). About fourteen minutes;
+# bench.sh: builds the benchmarks in build-bench, runs them on a private Xvfb display with a
+# D-Bus session of its own (and a Weston nested in it, for Wayland) and prints one table, the
+# game against the bare Qt window of bench/floorwindow.h. Set from the environment: RUNS
+# (start-ups per program and platform, 30), MEM_RUNS (driven games per program and scale, 5),
+# TURN_RUNS (games whose turns are timed, those included, 21), IDLE_SECONDS (10), for the turn
+# benchmarks REPETITIONS (5) and MIN_TIME (0.5 s, for those without a fixed iteration count),
+# and GAME (another build of the game to measure against the same floor). About fourteen minutes;
 # on a shared machine, `taskset -c LIST bash scripts/bench.sh` keeps it off busy cores.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,9 +26,9 @@ game=${GAME:-$build/src/varnok}
 floor=$build/bench/bench_floor
 
 work=$(mktemp -d)
-xvfb=; pid=; weston=
+xvfb=; bus=; pid=; weston=
 cleanup() {
-  for p in $pid $weston $xvfb; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  for p in $pid $weston $bus $xvfb; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,7 +37,13 @@ n=90; while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1));
 Xvfb :$n -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
 for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.05; done
 export DISPLAY=:$n XDG_RUNTIME_DIR=$work/runtime USERPROFILE='C:\Users\Maryam'
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Both programs on one session bus of this display's own, as on a desktop: without one, each
+# start of either would pay D-Bus's autolaunch.
+{ read -r DBUS_SESSION_BUS_ADDRESS; read -r bus; } \
+  < <(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null)
+[ -n "$bus" ] || { echo "bench: dbus-daemon did not start" >&2; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 rows=()
@@ -65,7 +71,8 @@ main_switches() {
 # Times the main thread of PID went to sleep in its event loop over SECONDS: its polls that
 # may block (a timeout other than 0) and wait for input, not for room to write.
 loop_sleeps() {
-  local pid=$1 seconds=$2 out=$work/strace-$pid.txt
+  local pid=$1 seconds=$2
+  local out=$work/strace-$pid.txt
   timeout "$seconds" strace -f -e trace=poll,ppoll -o "$out" -p "$pid" 2>/dev/null || true
   sed -nE "s/^$pid +p?poll\(\[(.*)\], [0-9]+, (-?[0-9]+|\{[^}]*\}|NULL)(, [^)]*)?(\)| <unfinished).*/\2#\1/p" "$out" |
     awk -F'#' '$1 != "0" && $1 !~ /tv_sec=0, tv_nsec=0/ && $2 !~ /POLLOUT/ { n++ } END { print n + 0 }'
@@ -101,7 +108,7 @@ done
 # the first pixels are the compositor's first repaint of its output after the spawn.
 if command -v weston >/dev/null; then
   echo "bench: start-up on Wayland, $runs runs each" >&2
-  mkdir -m 700 -p "$work/wl"
+  mkdir -m 700 "$work/wl"
   printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff204060\npanel-position=none\nlocking=false\nanimation=none\nstartup-animation=none\nclose-animation=none\n' >"$work/weston.ini"
   XDG_RUNTIME_DIR=$work/wl weston --backend=x11-backend.so --use-pixman --width=1280 --height=900 \
     --socket=bench --config="$work/weston.ini" >"$work/weston.log" 2>&1 & weston=$!

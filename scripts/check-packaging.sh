@@ -85,7 +85,7 @@ ok "metainfo validates"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
   || fail "metainfo launchable is not $id.desktop"
 summary=$(metainfo_text summary)
-[ -n "$summary" ] && [ ${#summary} -le 35 ] || fail "metainfo summary '$summary' is not 1 to 35 characters"
+{ [ -n "$summary" ] && [ ${#summary} -le 35 ]; } || fail "metainfo summary '$summary' is not 1 to 35 characters"
 for scheme in light dark; do
   grep -Eq "<color type=\"primary\" scheme_preference=\"$scheme\">#[0-9a-f]{6}</color>" "$metainfo" \
     || fail "metainfo has no primary $scheme branding colour"
@@ -115,7 +115,7 @@ usr=$root/usr
 [ ! -e "$usr/bin" ] || fail "installed tree has a usr/bin: $(ls "$usr/bin")"
 installed_desktop=$usr/share/applications/$id.desktop
 [ -f "$installed_desktop" ] || fail "installed tree has no share/applications/$id.desktop"
-out=$(desktop-file-validate "$installed_desktop" 2>&1) && [ -z "$out" ] \
+{ out=$(desktop-file-validate "$installed_desktop" 2>&1) && [ -z "$out" ]; } \
   || fail "installed desktop entry does not validate: $out"
 exec_key=$(desktop_key "$installed_desktop" Exec)
 [ "$exec_key" = /usr/games/varnok ] || fail "installed desktop entry runs '$exec_key', not /usr/games/varnok"
@@ -128,7 +128,7 @@ cmake --install "$build" --prefix "$spaced" >"$work/install-spaced.log" 2>&1 \
   || fail "cmake --install --prefix '$spaced': $(cat "$work/install-spaced.log")"
 spaced_exec=$(desktop_key "$spaced/share/applications/$id.desktop" Exec)
 [ "$spaced_exec" = "\"$spaced/games/varnok\"" ] || fail "a prefix with a space gives Exec=$spaced_exec"
-out=$(desktop-file-validate "$spaced/share/applications/$id.desktop" 2>&1) && [ -z "$out" ] \
+{ out=$(desktop-file-validate "$spaced/share/applications/$id.desktop" 2>&1) && [ -z "$out" ]; } \
   || fail "the desktop entry installed under '$spaced' does not validate: $out"
 ok "an install under a prefix with a space runs $spaced_exec"
 
@@ -171,12 +171,12 @@ ok "all $icon_count installed icons have their type by name and by their first b
 # A page as man shows it in LOCALE, as plain text: without the overstrikes of bold and
 # underline, or the escape sequences that a newer man prints for them instead.
 man_text() {
-  env -u LANGUAGE -u LANG LC_ALL=$1 MANWIDTH=200 man -l "$2" 2>/dev/null \
+  env -u LANGUAGE -u LANG LC_ALL="$1" MANWIDTH=200 man -l "$2" 2>/dev/null \
     | sed 's/.\x08//g; s/\x1b\[[0-9;]*m//g'
 }
 # Warnings of troff and of man's own checks (lintian runs the same) when man formats a page.
 man_warnings() {
-  env -u LANGUAGE -u LANG LC_ALL=$1 MANWIDTH=80 man --warnings -l "$2" 2>&1 >/dev/null \
+  { env -u LANGUAGE -u LANG LC_ALL="$1" MANWIDTH=80 man --warnings -l "$2" >/dev/null; } 2>&1 \
     || echo "(man failed)"
 }
 man_page=$usr/share/man/man6/varnok.6.gz
@@ -188,7 +188,7 @@ done
 # The English page in the POSIX locale (plain ASCII) and a UTF-8 one; the Persian page, which
 # man shows in a Persian locale, in UTF-8.
 for check in "C $man_page" "C.UTF-8 $man_page" "C.UTF-8 $fa_page"; do
-  out=$(man_warnings $check)
+  out=$(man_warnings "${check%% *}" "${check#* }")
   [ -z "$out" ] || fail "man page ${check#* "$usr"/} in the ${check%% *} locale formats with warnings: $out"
 done
 for locale in C C.UTF-8; do

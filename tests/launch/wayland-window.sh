@@ -101,14 +101,15 @@ XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --width=$w
   --height=$height --socket=$socket --config="$work/weston.ini" --xwayland --debug \
   --log="$work/weston.log" >"$work/weston.out" 2>&1 &
 weston_pid=$!
-pids+=($weston_pid)
+pids+=("$weston_pid")
 weston_up() { [ -S "$runtime/$socket" ] || ! kill -0 $weston_pid 2>/dev/null; }
 until_guard weston_up || fail "Weston neither came up nor ended within ${guard} s"
-[ -S "$runtime/$socket" ] && kill -0 $weston_pid 2>/dev/null \
+{ [ -S "$runtime/$socket" ] && kill -0 $weston_pid 2>/dev/null; } \
   || skip "Weston cannot start: $(cat "$work/weston.log" "$work/weston.out" 2>/dev/null | tail -n 3 | tr '\n' ' ')"
 weston_window() { output=$(xdotool search --class weston | head -n 1) && [ -n "$output" ]; }
 until_guard weston_window || fail "Weston runs, but its X11 window did not appear within ${guard} s"
-eval "$(xdotool getwindowgeometry --shell "$output" | sed 's/^/output_/')"
+read -r output_X output_Y output_WIDTH output_HEIGHT < <(xdotool getwindowgeometry --shell "$output" |
+  awk -F= '{ v[$1] = $2 } END { print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"] }')
 # XWayland's display, which Weston picks and starts XWayland on at the first X client.
 xdisplay() { xw=$(sed -n 's/.*xserver listening on display \(:[0-9][0-9]*\).*/\1/p' "$work/weston.log") && [ -n "$xw" ]; }
 until_guard xdisplay || fail "Weston runs, but it did not open an X display for XWayland within ${guard} s"
@@ -190,7 +191,7 @@ title_bar() {
 framed() {
   local bar
   bar=$(title_bar)
-  [ -n "$bar" ] && [ "$bar" -ge 20 ] \
+  { [ -n "$bar" ] && [ "$bar" -ge 20 ]; } \
     || fail "$1: the prompt has no title bar (its opaque region starts ${bar:-nowhere} pixels below its top): $(grep -A3 "PID $game_pid," "$work/scene")"
 }
 # The libraries of the game's process that are Mesa's EGL, GL drivers or LLVM, one line.
@@ -284,17 +285,17 @@ answer() {
 title=وارنوک
 # On a Wayland session with XWayland beside it, and no platform asked for, Qt picks Wayland; the
 # player's own client buffer integration, Qt's EGL one, is what Qt loads, not the game's.
-env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime \
+env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR="$runtime" \
   QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl \
   XDG_CACHE_HOME="$cache" "$game" >"$work/game.out" 2>&1 &
 game_pid=$!
-pids+=($game_pid)
+pids+=("$game_pid")
 wait_window "$title" >/dev/null
 framed "with the player's QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl"
 ! mapped libvarnok-shm.so || fail "the player asked for wayland-egl, but the game's varnok-shm is loaded"
 # Qt 6.4 loads a client buffer integration for every window; later ones for GL windows only.
 if [ -n "$plugin" ]; then
-  mapped libqt-plugin-wayland-egl.so && [ -n "$(mesa_mapped)" ] \
+  { mapped libqt-plugin-wayland-egl.so && [ -n "$(mesa_mapped)" ]; } \
     || fail "the player asked for wayland-egl, but Qt's EGL integration is not loaded: $(mesa_mapped)"
   egl="Qt's EGL integration loaded ($(mesa_mapped | wc -w) Mesa and LLVM libraries)"
 else
@@ -308,7 +309,7 @@ idle() {
 }
 until_guard idle || fail "the game's loop never waited at the name prompt: $(cat /proc/$game_pid/task/*/wchan 2>/dev/null | tr '\0' ' ')"
 kill -TERM $game_pid
-until_guard eval '! kill -0 $game_pid 2>/dev/null' \
+until_guard eval "! kill -0 $game_pid 2>/dev/null" \
   || fail "SIGTERM at the name prompt: the game still runs after ${guard} s (threads: $(
     cat /proc/$game_pid/task/*/wchan 2>/dev/null | tr '\0' ' '))"
 status=0
@@ -320,10 +321,10 @@ ok "with the player's QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl the promp
 
 # The game, with Wayland and nothing else to draw on.
 mark=$(wc -l <"$work/proto")
-env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime \
+env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR="$runtime" \
   XDG_CACHE_HOME="$cache" USERPROFILE='C:\Users\Maryam' "$game" >"$work/game.out" 2>&1 &
 game_pid=$!
-pids+=($game_pid)
+pids+=("$game_pid")
 # The surface ID of a closed prompt may come back for the next: a prompt is known by its place.
 name_prompt=$(wait_window "$title")
 framed "with no client buffer integration asked for"
@@ -343,15 +344,15 @@ ok "a guess: ten digits typed, score.dat written"
 dx=300 dy=200
 [ $((x0 + 665 + dx)) -le $width ] || dx=-300
 [ $((y0 + 487 + dy)) -le $height ] || dy=-200
-point=$(free_point $x0 $y0)
+point=$(free_point "$x0" "$y0")
 read -r gx gy <<<"$point"
-point_at $gx $gy
+point_at "$gx" "$gy"
 xdotool mousedown 1
 for _ in $(seq 10); do xdotool mousemove_relative -- $((dx / 10)) $((dy / 10)); sleep 0.05; done
 # The compositor moves the window from where the button went down, once the game has asked it to;
 # a slow game (the sanitizer build) asks late, so the button stays down, the pointer nudging,
 # until the window has arrived.
-x1= y1=
+x1='' y1=''
 arrived() {
   line=$(wait_window Varnok)
   read -r _ x1 y1 _ <<<"$line"

@@ -25,7 +25,8 @@ fresh() {
 
 for layer in values history game window; do
   [ "$(ls "$layers/$layer")" = "$layer" ] || fail "the root of $layer holds $(ls "$layers/$layer")"
-  [ -f "$layers/$layer/$layer/$(ls "$top/src/$layer" | head -n 1)" ] \
+  files=("$top/src/$layer"/*)
+  [ -f "$layers/$layer/$layer/${files[0]##*/}" ] \
     || fail "the root of $layer does not reach src/$layer"
 done
 echo "ok: each library's include root holds its own folder alone"

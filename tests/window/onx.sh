@@ -10,7 +10,8 @@ trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "onx: Xvfb did not start" >&2; exit 1; }
 mkdir -m 700 "$work/run"
-export DISPLAY=:$(head -n1 "$work/display") XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+DISPLAY=:$(head -n1 "$work/display")
+export DISPLAY XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 status=0
 "$@" || status=$?
