@@ -342,7 +342,9 @@ ok ".deb holds /usr/games/varnok, desktop entry, metainfo, icons and both man pa
 # Debian's own judge. Errors and warnings fail; so does any hardening tag, overridden or not
 # ("O:").
 status=0
-lintian --display-info --pedantic --show-overrides --tag-display-limit 0 "$deb" \
+# Lintian leaves its ELF cache (mldbm-elf-*) in TMPDIR: here, one that goes with the check.
+mkdir "$work/lintian-tmp"
+TMPDIR=$work/lintian-tmp lintian --display-info --pedantic --show-overrides --tag-display-limit 0 "$deb" \
   >"$work/lintian.log" 2>&1 || status=$?
 # 1 is "found tags at the failing level": those are judged below; anything else is lintian failing.
 [ "$status" -le 1 ] || fail "lintian did not run (exit $status): $(cat "$work/lintian.log")"
