@@ -1,9 +1,9 @@
 # cmake -DSOURCE=<top> -DSTAMP=<file> -P check-includes.cmake
 #
-# Checks every #include under src/ against the layers table of docs/design.md, and fails on the
-# first wrong one. The compiler already refuses a library's include of a layer it does not link
-# (each is given only its own and its dependencies' include roots); this also catches what it
-# cannot see:
+# Checks every #include under src/ against the layers declared in cmake/layers.cmake, and fails
+# on the first wrong one. The compiler already refuses a library's include of a layer it does not
+# link (each is given only its own and its dependencies' include roots); this also catches what
+# it cannot see:
 # - a path that climbs out of its folder ("../") or names no folder at all;
 # - a Qt module a layer may not use (QtCore-only layers including QtGui or QtWidgets);
 # - inside src/window, a room that includes the window that uses it: only form1.cpp and
@@ -11,48 +11,48 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-file(READ "${SOURCE}/docs/design.md" design)
-# A list would split at the table's semicolons.
-string(REPLACE ";" "," design "${design}")
-string(REGEX MATCHALL "\n\\| `varnok_[a-z]+` \\| `src/[a-z]+` \\|[^\n]*" rows "${design}")
+include("${SOURCE}/cmake/layers.cmake")
+
+# The layers under src/, by the folder their headers are named from.
 set(layers)
-foreach(row IN LISTS rows)
-  string(REGEX REPLACE "^\n\\| `varnok_[a-z]+` \\| `src/([a-z]+)` \\|.*\\| ([^|]*) \\|$" "\\1;\\2"
-         parsed "${row}")
-  list(GET parsed 0 layer)
-  list(GET parsed 1 uses)
-  list(APPEND layers ${layer})
-  set(widgets_${layer} OFF)
-  if(uses MATCHES "Qt Widgets")
-    set(widgets_${layer} ON)
+foreach(layer IN LISTS varnok_layers)
+  if(varnok_layer_${layer}_folder MATCHES "^src/([a-z]+)$")
+    list(APPEND layers ${CMAKE_MATCH_1})
+    set(layer_${CMAKE_MATCH_1} ${layer})
   endif()
-  # "values, history, QtCore": the layers named, Qt's modules aside.
-  string(REPLACE "," ";" named "${uses}")
-  set(uses_${layer})
-  foreach(name IN LISTS named)
-    string(STRIP "${name}" name)
-    if(name MATCHES "^[a-z]+$")
-      list(APPEND uses_${layer} ${name})
-    endif()
-  endforeach()
 endforeach()
 if(NOT layers)
-  message(FATAL_ERROR "docs/design.md: no layers table found")
+  message(FATAL_ERROR "cmake/layers.cmake: no layer under src/")
 endif()
 
-# What a layer may include: itself, and what it uses, and what those use.
-foreach(layer IN LISTS layers)
-  set(open ${layer})
+# What a layer may include: itself, the layers it uses and what those use; Qt's modules named
+# along the way, with QtCore, and QtGui under QtWidgets.
+foreach(folder IN LISTS layers)
+  set(open ${layer_${folder}})
   set(seen)
+  set(qt QtCore)
   while(open)
     list(POP_FRONT open next)
-    if(next IN_LIST seen OR NOT next IN_LIST layers)
+    if(next MATCHES "^Qt")
+      list(APPEND qt ${next})
+      if(next STREQUAL "QtWidgets")
+        list(APPEND qt QtGui)
+      endif()
+      continue()
+    endif()
+    if(next IN_LIST seen OR NOT DEFINED varnok_layer_${next}_folder)
       continue()
     endif()
     list(APPEND seen ${next})
-    list(APPEND open ${uses_${next}})
+    list(APPEND open ${varnok_layer_${next}_uses})
   endwhile()
-  set(allowed_${layer} ${seen})
+  set(allowed_${folder})
+  foreach(layer IN LISTS seen)
+    get_filename_component(name "${varnok_layer_${layer}_folder}" NAME)
+    list(APPEND allowed_${folder} ${name})
+  endforeach()
+  list(REMOVE_DUPLICATES qt)
+  set(qt_${folder} ${qt})
 endforeach()
 
 set(faults)
@@ -75,14 +75,18 @@ foreach(source IN LISTS sources)
         # src/main.cpp: the program, above every layer.
         continue()
       endif()
-      if(NOT included IN_LIST allowed_${layer})
-        list(APPEND faults "${where}: ${layer} may include only ${allowed_${layer}}")
+      if(NOT layer IN_LIST layers)
+        list(APPEND faults "${where}: src/${layer} is no layer of cmake/layers.cmake")
+      elseif(NOT included IN_LIST allowed_${layer})
+        list(JOIN allowed_${layer} ", " names)
+        list(APPEND faults "${where}: ${layer} may include only ${names}")
       elseif(path STREQUAL "window/form1.h" AND NOT source MATCHES "^window/form1\\.")
         list(APPEND faults "${where}: a room of the window may not include the window")
       endif()
-    elseif(target MATCHES "^<(Qt[A-Za-z]+)/" AND layer AND NOT widgets_${layer})
-      if(NOT CMAKE_MATCH_1 STREQUAL "QtCore")
-        list(APPEND faults "${where}: ${layer} may use QtCore only")
+    elseif(target MATCHES "^<(Qt[A-Za-z]+)/" AND layer IN_LIST layers)
+      if(NOT CMAKE_MATCH_1 IN_LIST qt_${layer})
+        list(JOIN qt_${layer} ", " modules)
+        list(APPEND faults "${where}: ${layer} may use ${modules} only")
       endif()
     endif()
   endforeach()
@@ -90,6 +94,6 @@ endforeach()
 
 if(faults)
   list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "includes against the layers of docs/design.md:\n  ${text}")
+  message(FATAL_ERROR "includes against the layers of cmake/layers.cmake:\n  ${text}")
 endif()
 file(TOUCH "${STAMP}")

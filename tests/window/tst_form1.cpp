@@ -1,5 +1,6 @@
 #include "support/boardprobe.h"
 #include "support/formfixture.h"
+#include "support/hangguard.h"
 
 #include "game/texts.h"
 #include "window/righttoleft.h"
@@ -482,7 +483,7 @@ void Form1Test::timerCountsDownOnItsOwn()
     FormFixture f;
     QVERIFY(f.start(QStringLiteral("Ali"), QStringLiteral("10")));
     QTRY_COMPARE_WITH_TIMEOUT(f.form->label(game::Label::Label3)->text(),
-                              QStringLiteral("مدت زمان باقي مانده:  9"), 3000);
+                              QStringLiteral("مدت زمان باقي مانده:  9"), hangGuardMs);
 }
 
 void Form1Test::accessibleNamesSpeakPersian()
