@@ -14,6 +14,12 @@ for tool in orca speech-dispatcher Xvfb xdotool dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "orca-speech: needs $tool" >&2; exit 2; }
 done
 
+# Orca starts only where no other Orca of this user runs, on any display, and its --replace
+# would kill that one: another run (or a desktop's screen reader) must end first.
+if pgrep -u "$(id -u)" -x orca >/dev/null; then
+  echo "orca-speech: another Orca of this user is running; not touching it" >&2; exit 2
+fi
+
 log=$PWD/orca-debug.log
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
@@ -37,7 +43,7 @@ printf '%s\n' "${steps[@]}" >"$STEPS_FILE"
 dbus-run-session -- bash -c '
   speech-dispatcher -s -t 0 -C "$XDG_CONFIG_HOME/speech-dispatcher" >/dev/null 2>&1 & speech=$!
   gsettings set org.gnome.desktop.a11y.applications screen-reader-enabled true 2>/dev/null
-  orca --replace --debug-file "$ORCA_LOG" >/dev/null 2>&1 & orca=$!
+  orca --debug-file "$ORCA_LOG" >/dev/null 2>&1 & orca=$!
   sleep 4
   "$@" >/dev/null 2>&1 & program=$!
   sleep 2
