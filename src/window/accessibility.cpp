@@ -644,8 +644,7 @@ void inFocusOrder(QAccessibleEvent *event)
     const QAccessible::Event type = event->type();
     if (type == QAccessible::Focus) {
         focusSent() = event->object();
-    } else if ((type == QAccessible::TextCaretMoved ||
-                type == QAccessible::TextSelectionChanged) &&
+    } else if ((type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged) &&
                qobject_cast<QLineEdit *>(event->object()) && event->object() != focusSent()) {
         return;
     }

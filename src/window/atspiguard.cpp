@@ -374,7 +374,7 @@ private:
             if (boundary > uint(AtSpiBoundary::lineEnd))
                 return false;
             const int offset = args[0].toInt() == -2 ? text->cursorPosition() : args[0].toInt();
-            const int step = member == u"GetTextAtOffset" ? 0
+            const int step = member == u"GetTextAtOffset"       ? 0
                              : member == u"GetTextBeforeOffset" ? -1
                                                                 : 1;
             const TextPiece piece =

@@ -237,8 +237,9 @@ TextPiece atSpiPiece(const QString &text, int offset, AtSpiBoundary boundary, in
     case AtSpiBoundary::lineStart:
     case AtSpiBoundary::lineEnd:
         // One line: the whole text; nothing before it, nothing after.
-        piece = step == 0 ? TextPiece{QString(), 0, n}
-                          : step < 0 ? TextPiece{QString(), 0, 0} : TextPiece{QString(), n, n};
+        piece = step == 0  ? TextPiece{QString(), 0, n}
+                : step < 0 ? TextPiece{QString(), 0, 0}
+                           : TextPiece{QString(), n, n};
         break;
     }
     piece.text = text.mid(piece.start, piece.end - piece.start);
