@@ -24,6 +24,7 @@ test_packages=(
   libgdk-pixbuf2.0-bin librsvg2-common shared-mime-info xdg-utils libglib2.0-bin   # icons as GNOME loads them
   at-spi2-core dbus-bin dbus-daemon python3-pyatspi   # what a screen reader sees
   shellcheck                       # scripts/lint-shell.sh
+  python3-gi gir1.2-gtk-3.0        # a GTK entry on the bus, whose text answers the fields' are held to
 )
 # What scripts/bench.sh needs on top.
 bench_packages=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev xvfb xauth xdotool strace hyperfine time weston

@@ -8,6 +8,7 @@
 #include "window/controls.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -614,6 +615,47 @@ private:
     }
 };
 
+// ==== Workaround for Qt's order of a line edit's events =======================================
+// Why: a QLineEdit that Tab or Shift+Tab gives the focus selects its text in its focusInEvent, and
+// QInputDialog sets and selects its line edit's text before the dialog shows; Qt sends the caret
+// and selection events of that at once, before QWidget::setFocus sends the focus event (and, in
+// a dialog, before the window is activated). Orca 43 takes a caret event of a text it does not
+// know for the new focus and presents the field's text from it, so that the focus event after it
+// is "already known": the first Tab into each box said only "tab", the time prompt said "60
+// selected" before its dialog, and Shift+Tab into a full box said "1 selected" before its name.
+// Serves: Qt 6.4 (Debian 12), where each was seen over the bus and from Orca's log; not run on
+// another Qt here. A Qt that sends the focus first loses nothing: no event of the focused field
+// is held back.
+// What: the caret and selection events of a line edit go out only once its focus event has;
+// the others are dropped (the screen reader reads the caret and selection with the focus).
+// Every other event goes on to Qt's bridge unchanged.
+// Until when: until the oldest Qt the game builds with sends the focus event first; then remove
+// this block (tests/a11y/focus_on_bus.py keeps checking the order).
+// ================================================================================================
+
+QPointer<QObject> &focusSent()
+{
+    static QPointer<QObject> focused;
+    return focused;
+}
+
+void inFocusOrder(QAccessibleEvent *event)
+{
+    const QAccessible::Event type = event->type();
+    if (type == QAccessible::Focus) {
+        focusSent() = event->object();
+    } else if ((type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged) &&
+               qobject_cast<QLineEdit *>(event->object()) && event->object() != focusSent()) {
+        return;
+    }
+    // On to the platform's bridge, which Qt calls when no handler is installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(inFocusOrder);
+}
+
+// ==== End of the workaround =====================================================================
+
 // Whether an assistive technology listens: the platform's word, or the last change of it that
 // was announced (QAccessible::setActive), as a bridge or a test does.
 class Listening : public QAccessible::ActivationObserver
@@ -622,6 +664,9 @@ public:
     void accessibilityActiveChanged(bool active) override
     {
         active_ = active;
+        // A screen reader that comes later knows the focus from the bus.
+        if (active)
+            focusSent() = QApplication::focusWidget();
         // Qt's bridge puts its adaptor on the bus right after it says it is active.
         if (active)
             QMetaObject::invokeMethod(QCoreApplication::instance(), guardAtSpiBridge,
@@ -684,6 +729,7 @@ void installAccessibility()
     static const bool installed = [] {
         QAccessible::installFactory(accessibleFor);
         QAccessible::installActivationObserver(&listening());
+        QAccessible::installUpdateHandler(inFocusOrder);
         return true;
     }();
     (void)installed;

@@ -1,5 +1,7 @@
 #include "window/atspiguard.h"
 
+#include "window/atspitext.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -364,19 +366,34 @@ private:
         }
         if (!ours)
             return false;
+        if (member == u"GetTextAtOffset" || member == u"GetTextBeforeOffset" ||
+            member == u"GetTextAfterOffset") {
+            // Qt's bridge gives the field one word boundary for AT-SPI's word start and word
+            // end (and so for sentences and lines), and a word-start piece is not Qt's word.
+            const uint boundary = args[1].toUInt();
+            if (boundary > uint(AtSpiBoundary::lineEnd))
+                return false;
+            const int offset = args[0].toInt() == -2 ? text->cursorPosition() : args[0].toInt();
+            const int step = member == u"GetTextAtOffset"       ? 0
+                             : member == u"GetTextBeforeOffset" ? -1
+                                                                : 1;
+            const TextPiece piece =
+                atSpiPiece(text->text(0, count), offset, AtSpiBoundary(boundary), step);
+            return reply(message, connection, {piece.text, piece.start, piece.end});
+        }
         if (member == u"GetStringAtOffset") {
-            static const QAccessible::TextBoundaryType boundaries[] = {
-                QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
-                QAccessible::LineBoundary, QAccessible::ParagraphBoundary};
+            // AT-SPI's granularities: a word (or sentence, or line) from its start to the next
+            // one's, as its word-start boundary has it; the paragraph is the one line.
+            static const AtSpiBoundary boundaries[] = {
+                AtSpiBoundary::character, AtSpiBoundary::wordStart, AtSpiBoundary::sentenceStart,
+                AtSpiBoundary::lineStart, AtSpiBoundary::lineStart};
             const uint granularity = args[1].toUInt();
             if (granularity >= std::size(boundaries))
                 return refuse(message, connection, QDBusError::InvalidArgs,
                               QStringLiteral("unknown granularity"));
-            int start = -1;
-            int end = -1;
-            const QString piece =
-                text->textAtOffset(args[0].toInt(), boundaries[granularity], &start, &end);
-            return reply(message, connection, {piece, start, end});
+            const TextPiece piece =
+                atSpiPiece(text->text(0, count), args[0].toInt(), boundaries[granularity], 0);
+            return reply(message, connection, {piece.text, piece.start, piece.end});
         }
         if (member == u"ScrollSubstringTo") {
             text->scrollToSubstring(clamped(args[0].toInt()), clamped(args[1].toInt()));

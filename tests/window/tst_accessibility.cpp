@@ -4,6 +4,7 @@
 
 #include "game/texts.h"
 #include "window/accessibility.h"
+#include "window/atspitext.h"
 #include "window/boardaccessible.h"
 
 #include <QAccessible>
@@ -133,6 +134,8 @@ private slots:
     void aLineEditAnswersEveryTextQuestion();
     void aLineEditIsOtherwiseAsQtDescribesIt_data();
     void aLineEditIsOtherwiseAsQtDescribesIt();
+    void busPiecesAreAGtkEntrys_data();
+    void busPiecesAreAGtkEntrys();
 
 private:
     // A line edit Qt described before the game's factory was installed, what Qt alone says,
@@ -680,6 +683,77 @@ void AccessibilityTest::aLineEditIsOtherwiseAsQtDescribesIt()
     QCOMPARE(ours->selectedText(), plain_->selectedText());
     QCOMPARE(ours->cursorPosition(), plain_->cursorPosition());
     QCOMPARE(mine->editableTextInterface() != nullptr, qts->editableTextInterface() != nullptr);
+}
+
+// What the bus is answered, as a GTK 3 entry answers (tests/a11y/words_on_bus.py holds every
+// answer to a real one's): a few of its answers, and the two places where the game differs.
+void AccessibilityTest::busPiecesAreAGtkEntrys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<window::AtSpiBoundary>("boundary");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+
+    using B = window::AtSpiBoundary;
+    const QString ali = QStringLiteral("Ali Reza");
+    const QString go = QStringLiteral("Ali Reza. Go");
+    const QString joined = QStringLiteral("مهدی\u200cنیا");
+    QTest::newRow("the word start at Home") << ali << B::wordStart << 0 << 0 << "Ali " << 0 << 4;
+    QTest::newRow("the word start inside the space")
+        << ali << B::wordStart << 0 << 3 << "Ali " << 0 << 4;
+    QTest::newRow("the word start at the end") << ali << B::wordStart << 0 << 8 << "Reza" << 4 << 8;
+    QTest::newRow("the word start before") << ali << B::wordStart << -1 << 5 << "Ali " << 0 << 4;
+    QTest::newRow("the word start after") << ali << B::wordStart << 1 << 0 << "Reza" << 4 << 8;
+    QTest::newRow("no word start after the last") << ali << B::wordStart << 1 << 4 << "" << 8 << 8;
+    QTest::newRow("the word end at Home") << ali << B::wordEnd << 0 << 0 << "Ali" << 0 << 3;
+    QTest::newRow("the word end at the space") << ali << B::wordEnd << 0 << 3 << " Reza" << 3 << 8;
+    QTest::newRow("the word end at the end") << ali << B::wordEnd << 0 << 8 << "" << 8 << 8;
+    QTest::newRow("the word end before") << ali << B::wordEnd << -1 << 5 << "Ali" << 0 << 3;
+    QTest::newRow("the word end after") << ali << B::wordEnd << 1 << 0 << " Reza" << 3 << 8;
+    QTest::newRow("the sentence start")
+        << go << B::sentenceStart << 0 << 0 << "Ali Reza. " << 0 << 10;
+    QTest::newRow("the sentence start before")
+        << go << B::sentenceStart << -1 << 10 << "Ali Reza. " << 0 << 10;
+    QTest::newRow("the sentence end") << go << B::sentenceEnd << 0 << 0 << "Ali Reza." << 0 << 9;
+    QTest::newRow("the sentence end after") << go << B::sentenceEnd << 1 << 0 << " Go" << 9 << 12;
+    QTest::newRow("the character at the end") << ali << B::character << 0 << 8 << "" << 8 << 8;
+    QTest::newRow("the character before Home") << ali << B::character << -1 << 0 << "" << 0 << 0;
+    QTest::newRow("the character after the last") << ali << B::character << 1 << 7 << "" << 8 << 8;
+    QTest::newRow("the line") << ali << B::lineStart << 0 << 3 << ali << 0 << 8;
+    QTest::newRow("the line before") << ali << B::lineEnd << -1 << 3 << "" << 0 << 0;
+    QTest::newRow("the line after") << ali << B::lineStart << 1 << 3 << "" << 8 << 8;
+    QTest::newRow("a joiner goes with its letter")
+        << joined << B::character << 0 << 3 << "ی\u200c" << 3 << 5;
+    QTest::newRow("a joined word is one") << joined << B::wordStart << 0 << 5 << joined << 0 << 8;
+    QTest::newRow("a Persian question mark ends a sentence")
+        << QStringLiteral("علی؟رضا") << B::sentenceStart << 0 << 0 << "علی؟" << 0 << 4;
+    QTest::newRow("an empty field") << "" << B::wordStart << 0 << 0 << "" << 0 << 0;
+    QTest::newRow("-1 is the end") << "Ali" << B::wordStart << 0 << -1 << "Ali" << 0 << 3;
+    QTest::newRow("past the end") << "Ali" << B::wordStart << 0 << 4 << "" << -1 << -1;
+    QTest::newRow("before the start") << "Ali" << B::character << 0 << -3 << "" << -1 << -1;
+    // Where GTK is wrong: "a.b 12.5 x" is one sentence, and "5" ends one at 1, as "60" at 2.
+    QTest::newRow("a dot inside a sentence")
+        << "a.b 12.5 x" << B::sentenceStart << 0 << 5 << "a.b 12.5 x" << 0 << 10;
+    QTest::newRow("one character's sentence end")
+        << "5" << B::sentenceEnd << 0 << 1 << "" << 1 << 1;
+}
+
+void AccessibilityTest::busPiecesAreAGtkEntrys()
+{
+    QFETCH(QString, text);
+    QFETCH(window::AtSpiBoundary, boundary);
+    QFETCH(int, step);
+    QFETCH(int, offset);
+    QFETCH(QString, answer);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    const window::TextPiece piece = window::atSpiPiece(text, offset, boundary, step);
+    QCOMPARE(piece.text, answer);
+    QCOMPARE(piece.start, start);
+    QCOMPARE(piece.end, end);
 }
 
 QTEST_MAIN(AccessibilityTest)
