@@ -28,8 +28,10 @@ refuses 's/| game, QtWidgets, QtDBus |$/| game, QtWidgets |/' \
   'varnok_window may include "game, QtWidgets" in the table, "game, QtWidgets, QtDBus" in cmake/layers.cmake'
 refuses 's/| values, history, QtCore |$/| values, history, window, QtCore |/' \
   'varnok_game may include "values, history, window, QtCore" in the table'
+# shellcheck disable=SC2016 # the backticks are the table's own, not a command
 refuses 's/^| `varnok_history` | `src\/history` |/| `varnok_history` | `src\/records` |/' \
   'varnok_history is in src/records in the table, src/history in cmake/layers.cmake'
+# shellcheck disable=SC2016 # the same
 refuses '/^| `varnok_testsupport` |/d' 'varnok_testsupport is declared but not in the table'
 
 sed 's/the build never reads it/the build does not read it/' "$top/docs/design.md" >"$work/design.md"
