@@ -43,11 +43,12 @@ class EventOrder(unittest.TestCase):
                 return
             if event.type == "object:state-changed:focused" and event.detail1 != 1:
                 return
-            self.heard.append((event.type, event.source.getRoleName(), event.source.name))
+            # By role, not its name: newer AT-SPI names a push button "button".
+            self.heard.append((event.type, event.source.getRole(), event.source.name))
         except Exception:
             pass  # an object gone while the event came in
 
-    def step(self, what, name, role="text", window=None):
+    def step(self, what, name, role=pyatspi.ROLE_TEXT, window=None):
         """What came in until the focus event of `name`: the events before it, in order. The
         focus itself must come."""
         focus = ("object:state-changed:focused", role, name)
@@ -59,7 +60,7 @@ class EventOrder(unittest.TestCase):
         early = [e[0] for e in events if e[2] == name and e[0] != "window:activate"]
         if early:
             self.faults.append(f"{what}: before the focus event of {name!r}: {early}")
-        if window is not None and ("window:activate", "dialog", window) not in events:
+        if window is not None and ("window:activate", pyatspi.ROLE_DIALOG, window) not in events:
             self.faults.append(f"{what}: the focus came before the dialog was activated")
         return after
 
@@ -81,7 +82,7 @@ class EventOrder(unittest.TestCase):
             self.keys(WINDOW_TITLE, "key", "Tab")
             self.step(f"Tab into {name}", name)
         self.keys(WINDOW_TITLE, "key", "Tab")
-        self.step("Tab to the button", BUTTON, role="push button")
+        self.step("Tab to the button", BUTTON, role=pyatspi.ROLE_PUSH_BUTTON)
         self.keys(WINDOW_TITLE, "key", "shift+Tab")
         self.step("Shift+Tab from the button", BOXES[9])
 
