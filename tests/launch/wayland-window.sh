@@ -22,25 +22,10 @@ set -euo pipefail
 game=$(realpath "$1")
 plugin=${2:-}
 
-ok() { echo "ok: $*"; }
-fail() {
-  echo "FAIL: $*" >&2
-  for log in game.out weston.log; do
-    [ -s "$work/$log" ] && { echo "--- $log" >&2; tail -n 60 "$work/$log" >&2; }
-  done
-  exit 1
-}
-skip() { echo "SKIP: $*"; exit 77; }
-# A hang guard, in seconds: a wait that reaches it has failed, however slow the machine.
-guard=${VARNOK_HANG_GUARD:-90}
-# Runs COMMAND every tenth of a second until it succeeds (0) or the guard has passed (1).
-until_guard() {
-  local end=$((SECONDS + guard))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=session.sh
+. "$here/session.sh"
+logs=(game.out weston.log)
 
 for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "FAIL: needs $tool (bash scripts/setup.sh test)" >&2; exit 1; }
@@ -52,37 +37,15 @@ done
 
 # For the sanitizer build: leaks in Qt's Wayland plugin are not the game's, and they are known by
 # the libraries on their stacks, which only the slow unwinder sees whole.
-here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS=suppressions=$here/wayland-lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0
 
-work=$(mktemp -d)
-pids=()
-# A process of ours that ended freed its number, which another program may have by now (the
-# system has only 32768 of them): only a process whose parent is this script is killed.
-ours() { [ "$(sed 's/^.*) [A-Za-z] \([0-9]*\) .*$/\1/' "/proc/$1/stat" 2>/dev/null)" = "$$" ]; }
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    # A game stopped for the XWayland drag is resumed, or it would never end.
-    ! ours "${pids[i]}" || { kill "${pids[i]}" && kill -CONT "${pids[i]}"; } 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 runtime=$work/runtime
 cache=$work/cache
 mkdir -m 700 "$runtime"
 socket=varnok-test
 
-# A private X display for Weston's window, the only thing the player's input goes to; Xvfb picks
-# a free number itself.
-Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-until_guard test -s "$work/display" || true
-n=$(cat "$work/display")
-[ -n "$n" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$n
+start_xvfb 1400x1000
 
 # A plain desktop: no panel, no animations, no screen lock to get in the way.
 cat >"$work/weston.ini" <<'EOF'
@@ -101,10 +64,10 @@ XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --width=$w
   --height=$height --socket=$socket --config="$work/weston.ini" --xwayland --debug \
   --log="$work/weston.log" >"$work/weston.out" 2>&1 &
 weston_pid=$!
-pids+=($weston_pid)
+pids+=("$weston_pid")
 weston_up() { [ -S "$runtime/$socket" ] || ! kill -0 $weston_pid 2>/dev/null; }
 until_guard weston_up || fail "Weston neither came up nor ended within ${guard} s"
-[ -S "$runtime/$socket" ] && kill -0 $weston_pid 2>/dev/null \
+{ [ -S "$runtime/$socket" ] && kill -0 $weston_pid 2>/dev/null; } \
   || skip "Weston cannot start: $(cat "$work/weston.log" "$work/weston.out" 2>/dev/null | tail -n 3 | tr '\n' ' ')"
 weston_window() { output=$(xdotool search --class weston | head -n 1) && [ -n "$output" ]; }
 until_guard weston_window || fail "Weston runs, but its X11 window did not appear within ${guard} s"
@@ -190,7 +153,7 @@ title_bar() {
 framed() {
   local bar
   bar=$(title_bar)
-  [ -n "$bar" ] && [ "$bar" -ge 20 ] \
+  { [ -n "$bar" ] && [ "$bar" -ge 20 ]; } \
     || fail "$1: the prompt has no title bar (its opaque region starts ${bar:-nowhere} pixels below its top): $(grep -A3 "PID $game_pid," "$work/scene")"
 }
 # The libraries of the game's process that are Mesa's EGL, GL drivers or LLVM, one line.
@@ -247,14 +210,6 @@ has_keyboard() {
   fi
   return 1
 }
-# Puts the pointer at X Y of the compositor's output. Weston's X11 backend follows the X pointer
-# by its motions and takes its place only as it enters Weston's window: so it leaves first.
-point_at() {
-  xdotool mousemove $((output_X + output_WIDTH + 20)) $((output_Y + output_HEIGHT + 20))
-  sleep 0.1
-  xdotool mousemove $((output_X + $1)) $((output_Y + $2))
-  sleep 0.1
-}
 # Answers the prompt shown as LINE with Return once its surface has the keyboard, and waits for
 # the window TITLE that follows. However slow the game, one Return that reached it is the answer;
 # the key is sent again only when the compositor never passed it on (lost between xdotool, Xvfb
@@ -284,17 +239,17 @@ answer() {
 title=وارنوک
 # On a Wayland session with XWayland beside it, and no platform asked for, Qt picks Wayland; the
 # player's own client buffer integration, Qt's EGL one, is what Qt loads, not the game's.
-env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime \
+env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR="$runtime" \
   QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl \
   XDG_CACHE_HOME="$cache" "$game" >"$work/game.out" 2>&1 &
 game_pid=$!
-pids+=($game_pid)
+pids+=("$game_pid")
 wait_window "$title" >/dev/null
 framed "with the player's QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl"
 ! mapped libvarnok-shm.so || fail "the player asked for wayland-egl, but the game's varnok-shm is loaded"
 # Qt 6.4 loads a client buffer integration for every window; later ones for GL windows only.
 if [ -n "$plugin" ]; then
-  mapped libqt-plugin-wayland-egl.so && [ -n "$(mesa_mapped)" ] \
+  { mapped libqt-plugin-wayland-egl.so && [ -n "$(mesa_mapped)" ]; } \
     || fail "the player asked for wayland-egl, but Qt's EGL integration is not loaded: $(mesa_mapped)"
   egl="Qt's EGL integration loaded ($(mesa_mapped | wc -w) Mesa and LLVM libraries)"
 else
@@ -308,7 +263,7 @@ idle() {
 }
 until_guard idle || fail "the game's loop never waited at the name prompt: $(cat /proc/$game_pid/task/*/wchan 2>/dev/null | tr '\0' ' ')"
 kill -TERM $game_pid
-until_guard eval '! kill -0 $game_pid 2>/dev/null' \
+until_guard ended \
   || fail "SIGTERM at the name prompt: the game still runs after ${guard} s (threads: $(
     cat /proc/$game_pid/task/*/wchan 2>/dev/null | tr '\0' ' '))"
 status=0
@@ -320,10 +275,10 @@ ok "with the player's QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl the promp
 
 # The game, with Wayland and nothing else to draw on.
 mark=$(wc -l <"$work/proto")
-env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime \
+env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR="$runtime" \
   XDG_CACHE_HOME="$cache" USERPROFILE='C:\Users\Maryam' "$game" >"$work/game.out" 2>&1 &
 game_pid=$!
-pids+=($game_pid)
+pids+=("$game_pid")
 # The surface ID of a closed prompt may come back for the next: a prompt is known by its place.
 name_prompt=$(wait_window "$title")
 framed "with no client buffer integration asked for"
@@ -343,15 +298,15 @@ ok "a guess: ten digits typed, score.dat written"
 dx=300 dy=200
 [ $((x0 + 665 + dx)) -le $width ] || dx=-300
 [ $((y0 + 487 + dy)) -le $height ] || dy=-200
-point=$(free_point $x0 $y0)
+point=$(free_point "$x0" "$y0")
 read -r gx gy <<<"$point"
-point_at $gx $gy
+point_at "$gx" "$gy"
 xdotool mousedown 1
 for _ in $(seq 10); do xdotool mousemove_relative -- $((dx / 10)) $((dy / 10)); sleep 0.05; done
 # The compositor moves the window from where the button went down, once the game has asked it to;
 # a slow game (the sanitizer build) asks late, so the button stays down, the pointer nudging,
 # until the window has arrived.
-x1= y1=
+x1='' y1=''
 arrived() {
   line=$(wait_window Varnok)
   read -r _ x1 y1 _ <<<"$line"
@@ -368,29 +323,6 @@ ok "dragged by ($dx, $dy): the compositor moved the window to ($x1, $y1)"
 # The times (ms) of the left-button presses the compositor has sent.
 presses() {
   dump | sed -nE 's/.*ev wl_pointer@[0-9]+\.button\([0-9]+, ([0-9]+), 272, 1\).*/\1/p'
-}
-ended() { ! kill -0 $game_pid 2>/dev/null; }
-pressed_since() { [ "$(presses | wc -l)" -ge $(($1 + 2)) ]; }
-# Double-clicks where the pointer is and sets status to the game's, once it has ended. A
-# double-click is two presses within Qt's interval (400 ms) by the compositor's clock; the clicks
-# are sent again only when a starved X server or compositor stamped them further apart.
-double_click() {
-  local tries before t1 t2
-  status=
-  for tries in 1 2 3; do
-    before=$(presses | wc -l)
-    xdotool click --repeat 2 --delay 80 1
-    until_guard pressed_since "$before" \
-      || fail "the double-click never reached the game: $(presses | tail -n 4 | tr '\n' ' ')"
-    read -r t1 t2 <<<"$(presses | tail -n 2 | tr '\n' ' ')"
-    if [ $((t2 - t1)) -lt 400 ]; then
-      until_guard ended && { status=0; wait $game_pid || status=$?; }
-      break
-    fi
-    echo "the clicks came $((t2 - t1)) ms apart, no double-click; sent again" >&2
-    ended && { status=0; wait $game_pid || status=$?; break; }
-  done
-  [ -n "$status" ] || fail "a double-click on the moved window did not close the game"
 }
 
 point=$(free_point "$x1" "$y1")
