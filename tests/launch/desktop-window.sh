@@ -53,7 +53,6 @@ case $desktop in
     # stand-in monitor's.
     "${desk_env[@]}" GSETTINGS_BACKEND=memory MUTTER_DEBUG_DUMMY_MODE_SPECS=${width}x$height \
       mutter --nested --wayland --no-x11 --wayland-display="$socket" >"$work/compositor.log" 2>&1 &
-    output_name='mutter"'
     ;;
   kwin)
     # Debian's kwin_wayland carries a file capability (to raise its own limits), with which the
@@ -61,7 +60,6 @@ case $desktop in
     cp /usr/bin/kwin_wayland "$work/kwin_wayland"
     "${desk_env[@]}" "$work/kwin_wayland" --x11-display "$DISPLAY" --socket "$socket" --width $width \
       --height $height --no-lockscreen >"$work/compositor.log" 2>&1 &
-    output_name='KDE Wayland Compositor'
     ;;
 esac
 compositor_pid=$!
@@ -70,9 +68,10 @@ up() { [ -S "$runtime/$socket" ] || ! kill -0 $compositor_pid 2>/dev/null; }
 until_guard up || fail "$desktop neither came up nor ended within ${guard} s"
 { [ -S "$runtime/$socket" ] && kill -0 $compositor_pid 2>/dev/null; } \
   || skip "$desktop cannot start here: $(tail -n 3 "$work/compositor.log" | tr '\n' ' ')"
-# The compositor's X window, known by the start of its name.
+# The compositor's X window, the only one of the output's size on this private display (its name
+# is each release's own).
 output_window() {
-  output=$(xwininfo -root -children | sed -n "s/^ *\(0x[0-9a-f]*\) \"$output_name.*/\1/p" | head -n 1)
+  output=$(xwininfo -root -children | sed -n "s/^ *\(0x[0-9a-f]*\) .* ${width}x$height+.*/\1/p" | head -n 1)
   [ -n "$output" ]
 }
 until_guard output_window || fail "$desktop runs, but its X11 window did not appear within ${guard} s: $(xwininfo -root -children | grep -F '"' | tr '\n' ' ')"
