@@ -77,8 +77,7 @@ output_window() {
 until_guard output_window || fail "$desktop runs, but its X11 window did not appear within ${guard} s: $(xwininfo -root -children | grep -F '"' | tr '\n' ' ')"
 eval "$(xdotool getwindowgeometry --shell "$output" | sed 's/^/output_/')"
 
-# The compositor's output as it shows now, into FILE (a binary PPM); with a name, a PNG of it is
-# kept in SHOTS too.
+# The compositor's output as it shows now, into FILE (a binary PPM); and as NAME, a PNG in SHOTS.
 screen() { import -window "$output" -depth 8 "ppm:$1" 2>/dev/null; }
 keep() { import -window "$output" "png:$shots/$desktop-$1.png" 2>/dev/null; }
 # The pointer rests in the output's bottom right corner, where the area below leaves it out.
@@ -112,13 +111,13 @@ newest() {
   [ "$count" = "$1" ] && [ "$closed" = 0 ] && [ "$title" = "$2" ] \
     && [ "$(probe keyboard "$work/game.out")" = "$surface" ]
 }
+# The game's window stands still on screen, at least as large as the game made it (cw ch).
+x='' y='' w='' h='' cw='' ch=''
+whole() { shown && read -r x y w h <<<"$area" && [ "$w" -ge "$cw" ] && [ "$h" -ge "$ch" ]; }
 # Waits for the COUNTth window of the game, titled TITLE, to show on screen, and sets x y w h to
 # where it shows and bar to how far below its top the game's own drawing starts: the
 # compositor's frame (its height on screen less the client's) plus the game's own (where the
 # opaque part of its surface starts). The X focus goes to the output while it waits.
-# The game's window stands still on screen, at least as large as the game made it (cw ch).
-x='' y='' w='' h='' cw='' ch=''
-whole() { shown && read -r x y w h <<<"$area" && [ "$w" -ge "$cw" ] && [ "$h" -ge "$ch" ]; }
 appear() {
   xdotool windowfocus --sync "$output" 2>/dev/null || true
   until_guard newest "$1" "$2" || fail "no window '$2' (the game's window $1) with the keyboard within ${guard} s: $win"
