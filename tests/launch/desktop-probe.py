@@ -12,7 +12,9 @@
 import re
 import sys
 
-LINE = re.compile(r"^\[\s*[0-9.]+\]\s+(?:\{[^}]*\}\s+)?(-> )?([A-Za-z0-9_]+)@([0-9]+)\.([A-Za-z0-9_]+)\((.*)\)\s*$")
+# A message as libwayland logs it: "[time] {queue} -> object@id.request(args)" for a request,
+# without the arrow for an event; Debian 12's libwayland writes no queue and "@" for "#".
+LINE = re.compile(r"^\[\s*[0-9.]+\]\s+(?:\{[^}]*\}\s+)?(-> )?([A-Za-z0-9_]+)[@#]([0-9]+)\.([A-Za-z0-9_]+)\((.*)\)\s*$")
 
 
 def messages(path):
@@ -24,7 +26,7 @@ def messages(path):
 
 
 def ids(args, kind):
-    return [int(i) for i in re.findall(kind + r"@([0-9]+)", args)]
+    return [int(i) for i in re.findall(kind + r"[@#]([0-9]+)", args)]
 
 
 def window(path):

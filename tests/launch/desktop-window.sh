@@ -55,8 +55,8 @@ case $desktop in
       mutter --nested --wayland --no-x11 --wayland-display="$socket" >"$work/compositor.log" 2>&1 &
     ;;
   kwin)
-    # Debian's kwin_wayland carries a file capability (to raise its own limits), with which the
-    # loader runs it only where the capability may be granted; a copy has none.
+    # Debian's kwin_wayland carries a file capability, with which the kernel runs it only where
+    # the capability may be granted (not in a container, nor for every user); a copy has none.
     cp /usr/bin/kwin_wayland "$work/kwin_wayland"
     "${desk_env[@]}" "$work/kwin_wayland" --x11-display "$DISPLAY" --socket "$socket" --width $width \
       --height $height --no-lockscreen >"$work/compositor.log" 2>&1 &
@@ -78,8 +78,8 @@ until_guard output_window || fail "$desktop runs, but its X11 window did not app
 eval "$(xdotool getwindowgeometry --shell "$output" | sed 's/^/output_/')"
 
 # The compositor's output as it shows now, into FILE (a binary PPM); and as NAME, a PNG in SHOTS.
-screen() { import -window "$output" -depth 8 "ppm:$1" 2>/dev/null; }
-keep() { import -window "$output" "png:$shots/$desktop-$1.png" 2>/dev/null; }
+screen() { timeout 30 import -window "$output" -depth 8 "ppm:$1" 2>/dev/null; }
+keep() { timeout 30 import -window "$output" "png:$shots/$desktop-$1.png" 2>/dev/null; }
 # The pointer rests in the output's bottom right corner, where the area below leaves it out.
 park_x=$((width - 1)) park_y=$((height - 1))
 park() { point_at $park_x $park_y; }
@@ -119,7 +119,7 @@ whole() { shown && read -r x y w h <<<"$area" && [ "$w" -ge "$cw" ] && [ "$h" -g
 # compositor's frame (its height on screen less the client's) plus the game's own (where the
 # opaque part of its surface starts). The X focus goes to the output while it waits.
 appear() {
-  xdotool windowfocus --sync "$output" 2>/dev/null || true
+  timeout 10 xdotool windowfocus --sync "$output" 2>/dev/null || true
   until_guard newest "$1" "$2" || fail "no window '$2' (the game's window $1) with the keyboard within ${guard} s: $win"
   local top
   read -r _ _ cw ch top _ <<<"$win"
