@@ -19,6 +19,7 @@ test_packages=(
   qt6-gtk-platformtheme            # the dialogs under GNOME's platform theme (dialogbuttons_test)
   weston                           # the Wayland test's compositor
   xwayland x11-utils               # the game as an X client of it (xwininfo: where its window is)
+  mutter kwin-wayland kwin-style-breeze   # GNOME's and KDE's compositors (desktop-window.sh), KDE's frames
   clang                            # the fuzzers, with the runtime of its version (below)
   desktop-file-utils appstream man-db lintian   # the packaging checks
   libgdk-pixbuf2.0-bin librsvg2-common shared-mime-info xdg-utils libglib2.0-bin   # icons as GNOME loads them

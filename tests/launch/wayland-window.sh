@@ -22,25 +22,10 @@ set -euo pipefail
 game=$(realpath "$1")
 plugin=${2:-}
 
-ok() { echo "ok: $*"; }
-fail() {
-  echo "FAIL: $*" >&2
-  for log in game.out weston.log; do
-    [ -s "$work/$log" ] && { echo "--- $log" >&2; tail -n 60 "$work/$log" >&2; }
-  done
-  exit 1
-}
-skip() { echo "SKIP: $*"; exit 77; }
-# A hang guard, in seconds: a wait that reaches it has failed, however slow the machine.
-guard=${VARNOK_HANG_GUARD:-90}
-# Runs COMMAND every tenth of a second until it succeeds (0) or the guard has passed (1).
-until_guard() {
-  local end=$((SECONDS + guard))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=session.sh
+. "$here/session.sh"
+logs=(game.out weston.log)
 
 for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "FAIL: needs $tool (bash scripts/setup.sh test)" >&2; exit 1; }
@@ -52,37 +37,15 @@ done
 
 # For the sanitizer build: leaks in Qt's Wayland plugin are not the game's, and they are known by
 # the libraries on their stacks, which only the slow unwinder sees whole.
-here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS=suppressions=$here/wayland-lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0
 
-work=$(mktemp -d)
-pids=()
-# A process of ours that ended freed its number, which another program may have by now (the
-# system has only 32768 of them): only a process whose parent is this script is killed.
-ours() { [ "$(sed 's/^.*) [A-Za-z] \([0-9]*\) .*$/\1/' "/proc/$1/stat" 2>/dev/null)" = "$$" ]; }
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    # A game stopped for the XWayland drag is resumed, or it would never end.
-    ! ours "${pids[i]}" || { kill "${pids[i]}" && kill -CONT "${pids[i]}"; } 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 runtime=$work/runtime
 cache=$work/cache
 mkdir -m 700 "$runtime"
 socket=varnok-test
 
-# A private X display for Weston's window, the only thing the player's input goes to; Xvfb picks
-# a free number itself.
-Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-until_guard test -s "$work/display" || true
-n=$(cat "$work/display")
-[ -n "$n" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$n
+start_xvfb 1400x1000
 
 # A plain desktop: no panel, no animations, no screen lock to get in the way.
 cat >"$work/weston.ini" <<'EOF'
@@ -248,14 +211,6 @@ has_keyboard() {
   fi
   return 1
 }
-# Puts the pointer at X Y of the compositor's output. Weston's X11 backend follows the X pointer
-# by its motions and takes its place only as it enters Weston's window: so it leaves first.
-point_at() {
-  xdotool mousemove $((output_X + output_WIDTH + 20)) $((output_Y + output_HEIGHT + 20))
-  sleep 0.1
-  xdotool mousemove $((output_X + $1)) $((output_Y + $2))
-  sleep 0.1
-}
 # Answers the prompt shown as LINE with Return once its surface has the keyboard, and waits for
 # the window TITLE that follows. However slow the game, one Return that reached it is the answer;
 # the key is sent again only when the compositor never passed it on (lost between xdotool, Xvfb
@@ -309,7 +264,7 @@ idle() {
 }
 until_guard idle || fail "the game's loop never waited at the name prompt: $(cat /proc/$game_pid/task/*/wchan 2>/dev/null | tr '\0' ' ')"
 kill -TERM $game_pid
-until_guard eval "! kill -0 $game_pid 2>/dev/null" \
+until_guard ended \
   || fail "SIGTERM at the name prompt: the game still runs after ${guard} s (threads: $(
     cat /proc/$game_pid/task/*/wchan 2>/dev/null | tr '\0' ' '))"
 status=0
@@ -369,29 +324,6 @@ ok "dragged by ($dx, $dy): the compositor moved the window to ($x1, $y1)"
 # The times (ms) of the left-button presses the compositor has sent.
 presses() {
   dump | sed -nE 's/.*ev wl_pointer@[0-9]+\.button\([0-9]+, ([0-9]+), 272, 1\).*/\1/p'
-}
-ended() { ! kill -0 $game_pid 2>/dev/null; }
-pressed_since() { [ "$(presses | wc -l)" -ge $(($1 + 2)) ]; }
-# Double-clicks where the pointer is and sets status to the game's, once it has ended. A
-# double-click is two presses within Qt's interval (400 ms) by the compositor's clock; the clicks
-# are sent again only when a starved X server or compositor stamped them further apart.
-double_click() {
-  local tries before t1 t2
-  status=
-  for tries in 1 2 3; do
-    before=$(presses | wc -l)
-    xdotool click --repeat 2 --delay 80 1
-    until_guard pressed_since "$before" \
-      || fail "the double-click never reached the game: $(presses | tail -n 4 | tr '\n' ' ')"
-    read -r t1 t2 <<<"$(presses | tail -n 2 | tr '\n' ' ')"
-    if [ $((t2 - t1)) -lt 400 ]; then
-      until_guard ended && { status=0; wait $game_pid || status=$?; }
-      break
-    fi
-    echo "the clicks came $((t2 - t1)) ms apart, no double-click; sent again" >&2
-    ended && { status=0; wait $game_pid || status=$?; break; }
-  done
-  [ -n "$status" ] || fail "a double-click on the moved window did not close the game"
 }
 
 point=$(free_point "$x1" "$y1")
