@@ -1,5 +1,5 @@
-# session.sh, sourced by the tests that play the real game on a compositor: messages, hang
-# guards, the processes started and ended, a private Xvfb, a pointer put on the compositor's
+# session.sh, sourced by the tests that play the real game on a compositor or on a bare X
+# server: messages, hang guards, the processes started and ended, a private Xvfb, a pointer put on the compositor's
 # output, and the double-click that ends the game.
 # shellcheck shell=bash
 

@@ -10,48 +10,17 @@
 set -euo pipefail
 game=$(realpath "$1")
 
-ok() { echo "ok: $*"; }
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/game.out" ] && { echo "--- game.out" >&2; tail -n 60 "$work/game.out" >&2; }
-  exit 1
-}
-guard=${VARNOK_HANG_GUARD:-90}
-until_guard() {
-  local end=$((SECONDS + guard))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
-
 for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "FAIL: needs $tool (bash scripts/setup.sh test)" >&2; exit 1; }
 done
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=session.sh
+. "$here/session.sh"
 export LSAN_OPTIONS=suppressions=$here/../window/x-lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
-
-work=$(mktemp -d)
-pids=()
-# Only a process whose parent is this script is killed: an ended one's number may be another's.
-ours() { [ "$(sed 's/^.*) [A-Za-z] \([0-9]*\) .*$/\1/' "/proc/$1/stat" 2>/dev/null)" = "$$" ]; }
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    ! ours "${pids[i]}" || kill "${pids[i]}" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 mkdir -m 700 "$work/runtime"
 cache=$work/cache
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=("$!")
-until_guard test -s "$work/display" || true
-n=$(cat "$work/display")
-[ -n "$n" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$n
+start_xvfb 1280x1024
 unset WAYLAND_DISPLAY
 ok "a bare Xvfb :$n, no window manager"
 
@@ -124,7 +93,6 @@ ok "a drag with the right button, or with both, leaves the window where it is"
 read -r x y <<<"$(place "$win")"
 xdotool mousemove $((x + 20)) $((y + 20))
 xdotool click --repeat 2 --delay 80 1
-ended() { ! kill -0 "$game_pid" 2>/dev/null; }
 until_guard ended || fail "a double-click did not close the game within ${guard} s"
 status=0
 wait "$game_pid" || status=$?
