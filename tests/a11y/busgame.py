@@ -11,6 +11,7 @@ import pyatspi
 from gi.repository import Gio, GLib
 
 from hangguard import HANG_GUARD_S
+from leakcheck import with_leak_suppressions
 
 # The window's title on the desktop, and its name on the bus.
 WINDOW_TITLE = "Varnok"
@@ -71,13 +72,7 @@ class Game:
         self.cache = tempfile.TemporaryDirectory()
         env = dict(os.environ, XDG_CACHE_HOME=self.cache.name, USERPROFILE=profile)
         env.pop("QT_QPA_PLATFORM", None)
-        # For a build with the leak checker: Qt's own leak on the bus, not the game's.
-        here = os.path.dirname(os.path.abspath(__file__))
-        env["LSAN_OPTIONS"] = ":".join(filter(None, [
-            f"suppressions={here}/qt-atspi-leaks.supp", os.environ.get("LSAN_OPTIONS")]))
-        # Whole stacks, through Qt's frames, so that the suppression can tell that leak.
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [
-            os.environ.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
+        env = with_leak_suppressions(env)
         # What a screen reader would speak on its own: the notifications that show.
         self.spoken = []
         pyatspi.Registry.registerEventListener(self._heard, "object:state-changed:showing")

@@ -19,6 +19,7 @@ import time
 import unittest
 
 from hangguard import HANG_GUARD_S, wait_until
+from leakcheck import with_leak_suppressions
 
 BINARY = None
 PROMPT_TITLE = "وارنوک"
@@ -182,12 +183,7 @@ class SilentBuses(unittest.TestCase):
         env = dict(os.environ, XDG_CACHE_HOME=cache, QT_QPA_PLATFORM="xcb",
                    USERPROFILE="C:\\Users\\Ali", **extra)
         env.pop("AT_SPI_BUS_ADDRESS", None)
-        # For a build with the leak checker: Qt's own leak on the bus (busgame.py), whole stacks.
-        here = os.path.dirname(os.path.abspath(__file__))
-        env["LSAN_OPTIONS"] = ":".join(filter(None, [
-            f"suppressions={here}/qt-atspi-leaks.supp", os.environ.get("LSAN_OPTIONS")]))
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [
-            os.environ.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
+        env = with_leak_suppressions(env)
         session = None
         a11y_address = None
         if fault == "session mute":
