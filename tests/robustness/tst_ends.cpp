@@ -393,6 +393,10 @@ void EndsTest::aDisplayThatGoesAwayLeavesNothing()
     QVERIFY(touch(cache.extra + QStringLiteral("/score.dat")));
     server.kill();
     QVERIFY(server.waitForFinished(hangGuardMs));
+    // A killed X server leaves its socket and lock behind; they are the test's to remove.
+    const QString number = QString::fromLatin1(display.trimmed());
+    QFile::remove(QStringLiteral("/tmp/.X11-unix/X") + number);
+    QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(number));
     QVERIFY(game.waitForFinished(hangGuardMs));
     QVERIFY2(endedBy(game, {1}), qPrintable(howEnded(game)));
     QVERIFY(game.readAllStandardError().contains("X11 connection broke"));
