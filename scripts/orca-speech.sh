@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # orca-speech.sh [STEP ...] -- PROGRAM [ARGS ...]: what Orca says of PROGRAM. Starts a private
 # Xvfb display with its own D-Bus session and accessibility bus, Speech Dispatcher with its
-# silent module, and Orca; plays the xdotool STEPs ("type Ali", "key Return", "sleep 2");
-# then prints each text Orca sent to speech, from its debug log (kept as orca-debug.log in the
-# current folder). Every other Orca, the developer's own screen reader too, is left alone:
+# silent module, and Orca; plays the xdotool STEPs ("type Ali", "key Return", "sleep 2"; "text
+# STRING" puts STRING into PROGRAM's focused field over the accessibility bus, as xdotool types
+# no joiner); then prints each text Orca sent to speech, from its debug log (kept as
+# orca-debug.log in the current folder). Hold a modifier across steps ("keydown Control_L"
+# "key Left" "keyup Control_L"): with "key ctrl+Left" Orca may see the key after the Control
+# key's release and take it for a plain Left. Every other Orca, the developer's own screen reader too, is left alone:
 # `orca --replace` kills each Orca of the user, and a plain `orca` gives way to any, both by
 # looking for processes named orca; this Orca is started from Orca's own Python modules, as
 # /usr/bin/orca would start it but without that step, and is named python3, so neither finds it.
@@ -74,6 +77,23 @@ for step in "${steps[@]}"; do
   case "$step" in
     "") ;;
     sleep*) sleep "${step#sleep }" ;;
+    text\ *) /usr/bin/python3 - "$program" "${step#text }" <<'PY'
+import sys, pyatspi
+def focused(obj, depth=0):
+    if obj.getState().contains(pyatspi.STATE_FOCUSED):
+        return obj
+    for i in range(obj.childCount if depth < 12 else 0):
+        child = obj.getChildAtIndex(i)
+        found = child is not None and focused(child, depth + 1)
+        if found:
+            return found
+    return None
+desktop = pyatspi.Registry.getDesktop(0)
+apps = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
+app = next(a for a in apps if a is not None and a.get_process_id() == int(sys.argv[1]))
+focused(app).queryEditableText().setTextContents(sys.argv[2])
+PY
+       sleep 0.4 ;;
     *) window=$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | tail -1)
        [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null
        xdotool "${words[@]}"; sleep 0.4 ;;

@@ -106,6 +106,12 @@ def answers(field, text):
                 if unlike_gtk(text, offset, boundary, ask.__name__):
                     continue
                 got[f"{ask.__name__}({offset}, {name})"] = tuple(ask(offset, boundary))
+    # The text between two offsets, in either order: at word navigation Orca reads it from the
+    # caret's new offset to its old one at Ctrl+Left, and from the old to the new at Ctrl+Right.
+    # From 0: at a start of -1 GTK answers nothing and the game reads from 0.
+    for start in range(0, len(text) + 2):
+        for end in range(-1, len(text) + 2):
+            got[f"getText({start}, {end})"] = t.getText(start, end)
     return got
 
 
