@@ -65,6 +65,17 @@ def unlike_gtk(text, offset, boundary, ask):
     return len(text) == 1 and offset == 1 and boundary == pyatspi.TEXT_BOUNDARY_SENTENCE_END \
         and ask in ("getTextAtOffset", "getTextBeforeOffset")
 LIMITS = ["60", "120", ""]
+# Ctrl+Left and Ctrl+Right after Home, and the caret's offset after each: as the text runs on the
+# screen, so in a Persian name Ctrl+Left goes forward (docs/accessibility.md, what Orca says).
+WORD_STEPS = [
+    ("Ali Reza", [("Right", 4), ("Right", 8), ("Left", 4), ("Left", 0)]),
+    (f"مهدی{ZWNJ}نیا رضا",
+     [("Right", 0), ("Left", 9), ("Left", 12), ("Left", 12), ("Right", 9), ("Right", 0)]),
+    (f"Ali علی{ZWNJ}رضا، Reza",
+     [("Right", 4), ("Right", 13), ("Right", 17), ("Left", 13), ("Left", 4), ("Left", 0)]),
+    ("رضا Ali علی", [("Left", 4), ("Left", 8), ("Left", 11), ("Right", 8), ("Right", 4),
+                     ("Right", 0)]),
+]
 BOX_TEXTS = ["", "5", "ع"]
 
 
@@ -176,6 +187,51 @@ class WordsAsGtkHasThem(unittest.TestCase):
             self.assertEqual(tuple(t.getTextBeforeOffset(1, end)), (BOX_TEXTS[-1], 0, 1))
             boxes[i].queryEditableText().setTextContents("")
         self.assertIsNone(game.process.poll())
+
+
+class WordSteps(unittest.TestCase):
+    """What Orca reads at Ctrl+Left and Ctrl+Right: one caret-moved event per move, carrying the
+    new offset, which the field's caret then has, with nothing selected; and no event where the
+    caret stays."""
+
+    def setUp(self):
+        Atspi.set_timeout(HANG_GUARD_MS, 30000)
+        self.game = Game(BINARY)
+        self.addCleanup(self.game.close)
+        self.moves = []
+        pyatspi.Registry.registerEventListener(self._moved, "object:text-caret-moved")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, self._moved,
+                        "object:text-caret-moved")
+
+    def _moved(self, event):
+        try:
+            if event.host_application.get_process_id() == self.game.process.pid:
+                self.moves.append(event.detail1)
+        except Exception:
+            pass
+
+    def test_word_steps_move_the_caret_as_the_text_runs(self):
+        game = self.game
+        game.top_level(PROMPT_TITLE, roles=("dialog",))
+        name = game.wait_focus(NAME_PROMPT)
+        t = name.queryText()
+        for text, steps in WORD_STEPS:
+            name.queryEditableText().setTextContents(text)
+            wait_for(f"the name {text!r}", lambda: t.getText(0, -1) == text)
+            game.keys(PROMPT_TITLE, "key", "Home")
+            wait_for("the caret at 0", lambda: t.caretOffset == 0 and 0 in self.moves)
+            self.moves.clear()
+            caret = 0
+            for i, (key, offset) in enumerate(steps):
+                game.keys(PROMPT_TITLE, "key", f"ctrl+{key}")
+                if offset == caret:
+                    continue
+                what = f"{text!r} step {i + 1}, Ctrl+{key}"
+                wait_for(f"{what}: an event", lambda: self.moves)
+                self.assertEqual((self.moves, t.caretOffset, t.getNSelections()),
+                                 ([offset], offset, 0), what)
+                self.moves.clear()
+                caret = offset
 
 
 if __name__ == "__main__":
