@@ -104,30 +104,6 @@ void holdWhileOpening(QtMsgType type, const QMessageLogContext &context, const Q
     held.append({type, context.category, text});
 }
 
-#ifdef VARNOK_WAYLAND_SHM_QT
-// The version of the QtWaylandClient library the platform plugin brought, from its file's name
-// (libQt6WaylandClient.so.6.4.2); empty when there is none or the name says no version.
-QString loadedWaylandClientVersion()
-{
-    QByteArray path;
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            const char *name = info->dlpi_name;
-            if (!name || !std::strstr(name, "/libQt6WaylandClient.so"))
-                return 0;
-            *static_cast<QByteArray *>(data) = name;
-            return 1;
-        },
-        &path);
-    if (path.isEmpty())
-        return {};
-    const QString file =
-        QFileInfo(QFileInfo(QString::fromLocal8Bit(path)).canonicalFilePath()).fileName();
-    const QLatin1String prefix("libQt6WaylandClient.so.");
-    return file.startsWith(prefix) ? file.mid(prefix.size()) : QString();
-}
-#endif
-
 } // namespace
 
 CommandLine readCommandLine(const QStringList &arguments)
@@ -234,6 +210,40 @@ void preferInstalledPlatform(const DisplayAsked &asked)
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// ==== Workaround: varnok-shm, frames on Qt 6.4's Wayland without EGL ===========================
+// The run-time half of it, its guard: Qt's plain wayland platform, the QtWaylandClient library
+// the plugin was built for, no client buffer integration of the player's. Why, for which Qt,
+// and its test: wayland/shmbuffers.cpp.
+// ================================================================================================
+
+namespace {
+
+#ifdef VARNOK_WAYLAND_SHM_QT
+// The version of the QtWaylandClient library the platform plugin brought, from its file's name
+// (libQt6WaylandClient.so.6.4.2); empty when there is none or the name says no version.
+QString loadedWaylandClientVersion()
+{
+    QByteArray path;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            const char *name = info->dlpi_name;
+            if (!name || !std::strstr(name, "/libQt6WaylandClient.so"))
+                return 0;
+            *static_cast<QByteArray *>(data) = name;
+            return 1;
+        },
+        &path);
+    if (path.isEmpty())
+        return {};
+    const QString file =
+        QFileInfo(QFileInfo(QString::fromLocal8Bit(path)).canonicalFilePath()).fileName();
+    const QLatin1String prefix("libQt6WaylandClient.so.");
+    return file.startsWith(prefix) ? file.mid(prefix.size()) : QString();
+}
+#endif
+
+} // namespace
+
 void preferSharedMemoryBuffers()
 {
 #ifdef VARNOK_WAYLAND_SHM_QT
@@ -258,6 +268,8 @@ void preferSharedMemoryBuffers()
     qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "varnok-shm");
 #endif
 }
+
+// ==== End of the workaround =====================================================================
 
 DisplayOpening::DisplayOpening(const DisplayAsked &asked, const QStringList &arguments)
 {
