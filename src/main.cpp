@@ -94,17 +94,18 @@ int main(int argc, char *argv[])
 
     auto opening = std::make_unique<window::DisplayOpening>(asked, arguments);
     QApplication app(argc, argv);
-    opening.reset();
     // What Qt left of argv.
     QStringList left;
     for (int i = 1; i < argc; ++i)
         left << QString::fromLocal8Bit(argv[i]);
     if (const window::CommandLine own = window::readCommandLine(left);
         own.action != window::CommandLine::Action::Play) {
+        opening->keepQuiet();
         const int status = window::answer(own);
         window::endWithin(status);
         return status;
     }
+    opening.reset();
     window::preferSharedMemoryBuffers();
     window::prepareApplication(app);
     window::giveUpSilentAccessibilityBus();

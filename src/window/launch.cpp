@@ -90,6 +90,7 @@ struct HeldMessage
 };
 QMutex heldLock;
 QList<HeldMessage> held;
+bool quiet = false;
 
 void holdWhileOpening(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
@@ -101,7 +102,8 @@ void holdWhileOpening(QtMsgType type, const QMessageLogContext &context, const Q
     }
     QMutexLocker locker(&heldLock);
     // Categories are string literals of Qt's own, so the pointer outlives the message.
-    held.append({type, context.category, text});
+    if (!quiet)
+        held.append({type, context.category, text});
 }
 
 } // namespace
@@ -297,8 +299,18 @@ DisplayOpening::DisplayOpening(const DisplayAsked &asked, const QStringList &arg
     heldHandler = qInstallMessageHandler(holdWhileOpening);
 }
 
+void DisplayOpening::keepQuiet()
+{
+    QMutexLocker locker(&heldLock);
+    held.clear();
+    quiet = true;
+}
+
 DisplayOpening::~DisplayOpening()
 {
+    // Quiet, the program is ending: what Qt says as its libraries go is dropped too.
+    if (quiet)
+        return;
     qInstallMessageHandler(heldHandler);
     QList<HeldMessage> messages;
     {

@@ -67,6 +67,10 @@ class DisplayOpening
 public:
     DisplayOpening(const DisplayAsked &asked, const QStringList &arguments);
     ~DisplayOpening();
+    // From now until it goes, what Qt says is dropped, not passed on: the game answers its own
+    // option instead of starting and says nothing else, as where Qt is not started at all; kept
+    // through QApplication's teardown and the program's end.
+    void keepQuiet();
     DisplayOpening(const DisplayOpening &) = delete;
     DisplayOpening &operator=(const DisplayOpening &) = delete;
 };

@@ -147,6 +147,10 @@ void CommandLineTest::helpAndVersionNeedNoDisplay_data()
     QTest::newRow("Wayland asked for, no compositor")
         << QStringList{"-h"} << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=varnok-none"}
         << usage;
+    // With a display Qt takes its options first; what it says meanwhile is not passed on.
+    QTest::newRow("a display, and Qt talking")
+        << QStringList{"-platform", "offscreen", "--version"} << QStringList{"QT_DEBUG_PLUGINS=1"}
+        << version;
 }
 
 void CommandLineTest::helpAndVersionNeedNoDisplay()
