@@ -72,22 +72,39 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const window::CommandLine commandLine = window::readCommandLine(arguments);
-    if (commandLine.action != window::CommandLine::Action::Play)
-        return window::answer(commandLine);
+    // Where Qt cannot be started, the game's own options are looked for among all the arguments;
+    // otherwise QApplication takes its own first and the game reads what is left.
     if (const QString line = window::limitsTooSmall(); !line.isEmpty()) {
+        if (const auto own = window::ownOptionsAmong(arguments);
+            own.action != window::CommandLine::Action::Play)
+            return window::answer(own);
         std::fputs(line.toLocal8Bit().constData(), stderr);
         return 1;
     }
-    if (!window::namesDisplay(commandLine) && !window::displayAvailable()) {
+    const window::DisplayAsked asked = window::displayAskedFor(arguments);
+    if (!window::namesDisplay(asked) && !window::displayAvailable()) {
+        if (const auto own = window::ownOptionsAmong(arguments);
+            own.action != window::CommandLine::Action::Play)
+            return window::answer(own);
         std::fputs(game::added::noDisplay, stderr);
         return 1;
     }
-    window::preferInstalledPlatform(commandLine);
+    window::preferInstalledPlatform(asked);
     window::giveUpSilentSessionBus();
 
-    auto opening = std::make_unique<window::DisplayOpening>(commandLine);
+    auto opening = std::make_unique<window::DisplayOpening>(asked, arguments);
     QApplication app(argc, argv);
+    // What Qt left of argv.
+    QStringList left;
+    for (int i = 1; i < argc; ++i)
+        left << QString::fromLocal8Bit(argv[i]);
+    if (const window::CommandLine own = window::readCommandLine(left);
+        own.action != window::CommandLine::Action::Play) {
+        opening->keepQuiet();
+        const int status = window::answer(own);
+        window::endWithin(status);
+        return status;
+    }
     opening.reset();
     window::preferSharedMemoryBuffers();
     window::prepareApplication(app);

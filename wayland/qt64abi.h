@@ -1,5 +1,6 @@
 #pragma once
 
+// Part of the varnok-shm workaround (see shmbuffers.cpp): Qt Wayland 6.4.2 only.
 // The two classes of QtWaylandClient's private API that a client buffer integration plugin
 // derives from, declared here because Debian 12 ships no private headers for Qt Wayland. Their
 // layout is that of Qt Wayland 6.4.2 as its library has it: the virtual functions in this order

@@ -261,10 +261,6 @@ inline QString unexpectedArgument()
     return QStringLiteral(
     "varnok: unexpected argument \"%1\"; the game takes options only (\"varnok --help\").\n");
 }
-inline QString missingValue()
-{
-    return QStringLiteral("varnok: option \"%1\" needs a value; \"varnok --help\" lists the options.\n");
-}
 
 // Printed instead of Qt's abort when no display could be opened. %1 lists what was asked for,
 // from the fragments below.

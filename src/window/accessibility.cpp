@@ -24,8 +24,18 @@ namespace window {
 
 namespace {
 
-// What the window says on its own, as a notification: a screen reader speaks one when it
-// shows, wherever the focus is. It has no widget: nothing of it is on the screen.
+// ==== Workaround: the announcement stand-in ====================================================
+// Why: Qt before 6.8 has no way to have a screen reader say a text on its own
+// (QAccessibleAnnouncementEvent comes with Qt 6.8). The window's turn results and last seconds
+// are said by a notification of its own instead: a screen reader speaks one when it shows,
+// wherever the focus is. It has no widget: nothing of it is on the screen.
+// Serves: Qt 6.4 (Debian 12). Qt's bug: none; a missing interface, not a fault.
+// Guard: none, kept on Qt 6.8 too: a notification shown is heard there as well, and what a player
+// hears stays the same on both (tests/a11y/board_on_bus.py and bot_on_bus.py read it off the
+// bus). Test: AccessibilityTest::eachTurnIsAnnouncedOnce (tst_accessibility.cpp).
+// Until when: until the oldest Qt the game builds with has QAccessibleAnnouncementEvent; then
+// Announcer::announce sends that and this class goes.
+// ================================================================================================
 class Announcement : public QAccessibleInterface
 {
 public:
@@ -63,6 +73,23 @@ private:
     QPointer<QWidget> window_;
     QString text_;
 };
+
+// ==== End of the workaround =====================================================================
+
+// ==== Workaround: LineEditAccessible, the line edits' text interface ============================
+// Why: Qt 6.4's QAccessibleLineEdit answers a word, sentence or line at or past the end of the
+// text (textAtOffset and its kin) by looping for ever in QTextBoundaryFinder, and a screen reader
+// asks exactly that when the caret is at the end: the game froze at the first digit typed.
+// Serves: Qt 6.4 (Debian 12), where it was seen; not run on another Qt here. Qt's bug: none
+// found in Qt's tracker. Guard: none, kept on Qt 6.8 too: its answers are a GTK entry's
+// (tests/a11y/text_on_bus.py), it gives the AT-SPI guard its CharacterBoxes and clamps the
+// offsets it is given, which every Qt needs of it (atspiguard.cpp).
+// Test: AccessibilityTest::aLineEditAnswersEveryTextQuestion (tst_accessibility.cpp), whose rows
+// "5: the word at the end" and on never return without it.
+// Until when: until the oldest Qt the game builds with answers these itself and the guard no
+// longer needs the boxes; then the factory's QLineEdit case and this class go.
+// The block holds the pieces of a text (piecesOf), the caret's places (Edges) and the interface.
+// ================================================================================================
 
 // A piece of a line edit's text, [start, end) in UTF-16 units as Qt counts its offsets.
 struct Piece
@@ -248,10 +275,8 @@ private:
     std::vector<std::unique_ptr<Piece>> pieces_;
 };
 
-// The Qt line edit's interface, less the boundary questions: Qt 6.4 answers a word, sentence
-// or line at or past the end of the text by looping for ever in QTextBoundaryFinder, and a
-// screen reader asks exactly that when the caret is at the end. These are answered here from
-// piecesOf():
+// The Qt line edit's interface, less the boundary questions (see the block's head). These are answered here
+// from piecesOf():
 // - at an offset, the piece that holds it; at the end of the text, the last piece, except for
 //   a character (there is none at the end);
 // - before and after it, the pieces next to that one;
@@ -510,6 +535,8 @@ private:
     }
 };
 
+// ==== End of the workaround =====================================================================
+
 } // namespace
 
 // Tells the bus about the board's changes once a turn and announces the turn's result; says
@@ -624,8 +651,9 @@ private:
 // is "already known": the first Tab into each box said only "tab", the time prompt said "60
 // selected" before its dialog, and Shift+Tab into a full box said "1 selected" before its name.
 // Serves: Qt 6.4 (Debian 12), where each was seen over the bus and from Orca's log; not run on
-// another Qt here. A Qt that sends the focus first loses nothing: no event of the focused field
-// is held back.
+// another Qt here. Qt's bug: none found in Qt's tracker. Guard: none, kept on Qt 6.8 too: a Qt
+// that sends the focus first loses nothing, no event of the focused field is held back.
+// Test: tests/a11y/focus_on_bus.py (ctest a11y_focus_on_bus).
 // What: the caret and selection events of a line edit go out only once its focus event has;
 // the others are dropped (the screen reader reads the caret and selection with the focus).
 // Every other event goes on to Qt's bridge unchanged.

@@ -55,9 +55,29 @@ std::atomic<int> boundsPassed{0};
 char schedstatPath[64] = {};
 static_assert(std::atomic<long long>::is_always_lock_free, "read in a signal handler");
 
-// The end after the game's shutdown (endWithin): its own timer, or alarm() without one.
+// ==== Workaround: the teardown bound ===========================================================
+// Why: Qt 6.4's Wayland plugin can wait for its event thread for ever while QApplication is torn
+// down, after the game has shut down and deleted its files: the game would never end. So the end
+// after the game's shutdown (endWithin) has a bound: when the teardown has not ended the process
+// teardownBoundSeconds later, it ends with the game's status (_exit from a POSIX timer's signal,
+// or alarm() where no timer can be made; a timer, not a thread, since under a small address
+// space limit no thread may be had).
+// Serves: Qt 6.4 (Debian 12). Qt's bug: none found in Qt's tracker. Guard: none, kept on every Qt
+// and platform: a teardown that returns ends the process first, so the bound costs nothing there.
+// Test: SignalsTest::aTeardownThatNeverReturnsStillEndsTheGame (tst_signals.cpp), with the
+// teardown held by the test hook VARNOK_TEST_HOLD=end.
+// Until when: until the oldest Qt the game builds with returns from its Wayland teardown.
+// The parts: this block, its signal in handleSignals and onAlarm, and endWithin.
+// ================================================================================================
+constexpr int teardownBoundSeconds = 5;
 int teardownSignal = 0;
 std::atomic<int> teardownStatus{-1};
+
+void onTeardown(int)
+{
+    ::_exit(teardownStatus.load());
+}
+// ==== End of the workaround =====================================================================
 
 long long monotonicNs()
 {
@@ -154,11 +174,6 @@ void onWatchdog(int)
         }
     }
     errno = saved;
-}
-
-void onTeardown(int)
-{
-    ::_exit(teardownStatus.load());
 }
 
 void onAlarm(int signal)
@@ -376,20 +391,20 @@ void closeOnSignals(QObject &window, std::function<void()> close)
     });
 }
 
+// The teardown bound (see its block above).
 void endWithin(int status)
 {
     teardownStatus.store(status);
-    // A timer, not a thread: under a small address space limit no thread may be had.
     timer_t timer;
     sigevent expiry = {};
     expiry.sigev_notify = SIGEV_SIGNAL;
     expiry.sigev_signo = teardownSignal;
     if (teardownSignal == 0 || ::timer_create(CLOCK_MONOTONIC, &expiry, &timer) != 0) {
-        ::alarm(5);
+        ::alarm(teardownBoundSeconds);
         return;
     }
     itimerspec when = {};
-    when.it_value = {5, 0};
+    when.it_value = {teardownBoundSeconds, 0};
     ::timer_settime(timer, 0, &when, nullptr);
 }
 

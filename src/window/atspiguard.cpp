@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-// ==== Workaround for Qt's AT-SPI bridge ========================================================
+// ==== Workaround: the AT-SPI guard, for Qt's AT-SPI bridge =====================================
 // Why: Qt's bridge (qtbase src/gui/accessible/linux/atspiadaptor.cpp) trusts what a client sends.
 // In Qt 6.4 (Debian 12), where each was seen over the bus:
 // - Table.GetRowExtentAt, GetColumnExtentAt, IsSelected, GetRowHeader and
@@ -34,10 +34,12 @@
 //   SIGSEGV).
 // Serves: Qt 6.4 (Debian 12), where all of it was seen; a later qtbase (one with the AT-SPI
 // Selection interface) checks the cells, but its text and editable-text code reads as above, so
-// the guard stays on for Qt 6.8 (Debian 13) too: each answer it gives is what Qt means to give,
-// and a Qt that is right is not harmed. The guard sits in front of Qt's adaptor on the bus and
-// answers these calls itself, from the same accessible interfaces, with the arguments clamped;
-// everything else goes on to Qt unchanged.
+// the guard stays on for Qt 6.8 (Debian 13) too (Guard: none): each answer it gives is what Qt
+// means to give, and a Qt that is right is not harmed. Qt's bug: none found in Qt's tracker.
+// What: the guard sits in front of Qt's adaptor on the bus and answers these calls itself, from
+// the same accessible interfaces, with the arguments clamped; everything else goes on to Qt
+// unchanged. Test: tests/a11y/hostiletable_on_bus.py and hostiletext_on_bus.py (ctest
+// a11y_hostiletable_on_bus, a11y_hostiletext_on_bus) ask each of these over the bus.
 // Until when: until the oldest Qt the game supports answers each of these itself; then remove the
 // rows that Qt answers (tests/a11y/hostile*_on_bus.py keep checking the answers).
 // ================================================================================================

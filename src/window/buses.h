@@ -2,13 +2,19 @@
 
 namespace window {
 
-// Qt 6.4 and 6.8 wait on the D-Bus buses without a bound that a game can live with: a session
+// ==== Workaround: the buses given up when they do not answer ==================================
+// Why: Qt 6.4 and 6.8 wait on the D-Bus buses without a bound that a game can live with: a session
 // bus that takes connections but never answers (its daemon stopped or hung) holds the main
 // thread in QDBusConnection::sessionBus() for minutes, from the first widget Qt describes for a
 // screen reader (QSpiAccessibleBridge) and, by its source, in Qt 6.8's GNOME theme inside
 // QApplication; an accessibility bus that does the same holds it in QDBusConnection::connectToBus
 // once the first prompt is drawn; a stopped at-spi-bus-launcher holds it in Qt's 25 s calls for its
-// status. Qt offers no way to bound these waits, so no QT_VERSION guard: Qt 6.8 waits the same.
+// status. Serves: Qt 6.4 (Debian 12) and 6.8 (Debian 13). Qt's bug: none found in Qt's tracker.
+// Guard: none: Qt offers no way to bound these waits, and Qt 6.8 waits the same.
+// Test: tests/a11y/silent_buses.py (ctest silent_buses): the game played with either bus
+// stopped, never answering or gone.
+// Until when: until the oldest Qt the game builds with bounds its own waits on the buses.
+// ================================================================================================
 //
 // Two steps. Before QApplication is made: asks the session bus (DBUS_SESSION_BUS_ADDRESS, or
 // $XDG_RUNTIME_DIR/bus where that is unset) to take a connection and say hello, and sends it

@@ -79,6 +79,35 @@ protected:
     }
 };
 
+// Whether the application's style is, or wraps, a T.
+template <class T>
+bool styleHas()
+{
+    for (QStyle *style = QApplication::style(); style;) {
+        if (dynamic_cast<T *>(style))
+            return true;
+        auto *proxy = qobject_cast<QProxyStyle *>(style);
+        style = proxy ? proxy->baseStyle() : nullptr;
+    }
+    return false;
+}
+
+} // namespace
+
+// ==== Workaround: the button icons' theme bypass =================================================
+// Why: wherever an icon theme is named, Qt's common style asks the theme for the dialog buttons'
+// icons (dialog-ok, dialog-cancel) before it falls back to its own pictures, even when the theme
+// is the fallback one (hicolor), which holds applications' icons and never these: reading its
+// index and probing the image formats for it cost some 5 ms before the first prompt on Qt 6.4
+// (scripts/bench.sh, docs/performance.md). Serves: Qt 6.4 (Debian 12), where it was measured.
+// Qt's bug: none found; a cost, not a fault. Guard: none, kept on Qt 6.8 too: the
+// pictures are the ones Qt would fall back to, and a desktop's own theme is searched as before.
+// Test: DialogIconsTest::theFallbackThemeIsNotSearched (tst_dialogicons.cpp).
+// Until when: while a Qt the game builds with searches the fallback theme for these icons.
+// ================================================================================================
+
+namespace {
+
 // The application's style, with the two button icons taken from Qt's own pictures.
 class BuiltInButtonIcons : public QProxyStyle
 {
@@ -113,12 +142,34 @@ private:
     mutable QIcon cancel_;
 };
 
+} // namespace
+
+void useBuiltInButtonIcons()
+{
+    QStyle *style = QApplication::style();
+    if (!style || styleHas<BuiltInButtonIcons>() ||
+        QIcon::themeName() != QIcon::fallbackThemeName() || QIcon::themeName().isEmpty())
+        return;
+    // The proxy takes the style over; the application lets go of it without deleting it.
+    QApplication::setStyle(new BuiltInButtonIcons(style));
+}
+
+// ==== End of the workaround =====================================================================
+
+// ==== Workaround: RightToLeftButtonLabels ========================================================
+// Why: the label of a push button with an icon, right to left, has its text box computed in
+// screen terms (from the button's left border to the icon) and its text aligned right without
+// Qt::AlignAbsolute. The painter takes its direction from the application, right to left here,
+// and mirrors that alignment, so the text is drawn against the left border, away from its icon.
+// Made absolute, the alignment means what the box means.
+// Serves: Qt before 6.8: seen on 6.4 (Debian 12), gone by 6.8 (Debian 13). Qt's bug: none found
+// in Qt's tracker. Guard: QT_VERSION < 6.8.
+// Test: dialogbuttons_test (tst_dialogbuttons.cpp) measures the gaps beside icon and label.
+// Until when: until the oldest Qt the game builds with is 6.8.
+// ================================================================================================
+namespace {
+
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-// Qt's fault, seen on 6.4 and gone by 6.8: the label of a push button with an icon, right to
-// left, has its text box computed in screen terms (from the button's left border to the icon)
-// and its text aligned right without Qt::AlignAbsolute. The painter takes its direction from the
-// application, right to left here, and mirrors that alignment, so the text is drawn against the
-// left border, away from its icon. Made absolute, the alignment means what the box means.
 class RightToLeftButtonLabels : public QProxyStyle
 {
 public:
@@ -149,38 +200,23 @@ private:
 };
 #endif
 
-// Whether the application's style is, or wraps, a T.
-template <class T>
-bool styleHas()
+// Wraps the application's style in RightToLeftButtonLabels where Qt needs it; once is enough.
+void useRightToLeftButtonLabels()
 {
-    for (QStyle *style = QApplication::style(); style;) {
-        if (dynamic_cast<T *>(style))
-            return true;
-        auto *proxy = qobject_cast<QProxyStyle *>(style);
-        style = proxy ? proxy->baseStyle() : nullptr;
-    }
-    return false;
-}
-
-} // namespace
-
-void useBuiltInButtonIcons()
-{
-    QStyle *style = QApplication::style();
-    if (!style || styleHas<BuiltInButtonIcons>() ||
-        QIcon::themeName() != QIcon::fallbackThemeName() || QIcon::themeName().isEmpty())
-        return;
-    // The proxy takes the style over; the application lets go of it without deleting it.
-    QApplication::setStyle(new BuiltInButtonIcons(style));
-}
-
-QtDialogs::QtDialogs()
-{
-    useBuiltInButtonIcons();
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     if (QApplication::style() && !styleHas<RightToLeftButtonLabels>())
         QApplication::setStyle(new RightToLeftButtonLabels(QApplication::style()));
 #endif
+}
+
+} // namespace
+
+// ==== End of the workaround =====================================================================
+
+QtDialogs::QtDialogs()
+{
+    useBuiltInButtonIcons();
+    useRightToLeftButtonLabels();
 }
 
 QString QtDialogs::inputBox(QWidget *parent, const QString &prompt, const QString &title,

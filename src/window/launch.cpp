@@ -11,11 +11,9 @@
 #include <QList>
 #include <QMutex>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -23,55 +21,6 @@
 namespace window {
 
 namespace {
-
-// The options QApplication and its X11 plugin take for themselves in Qt 6.4 (tried one by one),
-// and whether each takes the next argument as its value. Qt also takes them with two dashes.
-struct QtOption
-{
-    std::string_view name;
-    bool takesValue;
-};
-constexpr std::array qtOptions = {
-    QtOption{"platform", true},
-    QtOption{"platformpluginpath", true},
-    QtOption{"platformtheme", true},
-    QtOption{"plugin", true},
-    QtOption{"qwindowgeometry", true},
-    QtOption{"qwindowicon", true},
-    QtOption{"qwindowtitle", true},
-    QtOption{"session", true},
-    QtOption{"display", true},
-    QtOption{"geometry", true},
-    QtOption{"name", true},
-    QtOption{"title", true},
-    QtOption{"visual", true},
-    QtOption{"style", true},
-    QtOption{"stylesheet", true},
-    QtOption{"qmljsdebugger", true},
-    QtOption{"reverse", false},
-    QtOption{"widgetcount", false},
-    QtOption{"nograb", false},
-    QtOption{"dograb", false},
-};
-// Of those, the ones Qt also takes as -name=value.
-constexpr std::array qtJoinedOptions = {std::string_view("style"), std::string_view("stylesheet"),
-                                        std::string_view("qmljsdebugger")};
-
-const QtOption *findQtOption(const QString &name)
-{
-    for (const QtOption &option : qtOptions)
-        if (name == QLatin1String(option.name.data(), qsizetype(option.name.size())))
-            return &option;
-    return nullptr;
-}
-
-bool isJoinedQtOption(const QString &name)
-{
-    for (std::string_view option : qtJoinedOptions)
-        if (name == QLatin1String(option.data(), qsizetype(option.size())))
-            return true;
-    return false;
-}
 
 CommandLine wrong(const QString &text, const QString &argument)
 {
@@ -88,21 +37,20 @@ void print(const QString &text, std::FILE *stream)
 }
 
 // The platform Qt is asked for: -platform, else QT_QPA_PLATFORM; empty for Qt's choice.
-QString platformAskedFor(const CommandLine &commandLine)
+QString platformAskedFor(const DisplayAsked &asked)
 {
-    return commandLine.platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM")
-                                          : commandLine.platform;
+    return asked.platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : asked.platform;
 }
 
 // What Qt was asked to open, for the line that says it could not.
-QString askedFor(const CommandLine &commandLine)
+QString askedFor(const DisplayAsked &asked)
 {
     QStringList parts;
-    const QString platform = platformAskedFor(commandLine);
+    const QString platform = platformAskedFor(asked);
     if (!platform.isEmpty())
         parts << game::added::askedPlatform().arg(platform);
-    if (!commandLine.display.isEmpty())
-        parts << game::added::askedDisplayOption().arg(commandLine.display);
+    if (!asked.display.isEmpty())
+        parts << game::added::askedDisplayOption().arg(asked.display);
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const QString value = qEnvironmentVariable(name);
         if (value.isEmpty())
@@ -113,13 +61,25 @@ QString askedFor(const CommandLine &commandLine)
     return parts.join(QStringLiteral(", "));
 }
 
-bool asksForWayland(const CommandLine &commandLine)
+bool asksForWayland(const DisplayAsked &asked)
 {
-    return platformAskedFor(commandLine).startsWith(QLatin1String("wayland"));
+    return platformAskedFor(asked).startsWith(QLatin1String("wayland"));
 }
 
-// Set while a DisplayOpening lives.
-QString failureLine;
+bool isHelp(const QString &argument)
+{
+    return argument == QLatin1String("-h") || argument == QLatin1String("--help");
+}
+bool isVersion(const QString &argument)
+{
+    return argument == QLatin1String("-v") || argument == QLatin1String("--version");
+}
+
+// Set while a DisplayOpening lives: what is printed where Qt cannot open its display, on which
+// stream, and the status the game ends with.
+QByteArray failureLine;
+std::FILE *failureStream = nullptr;
+int failureStatus = 1;
 QtMessageHandler heldHandler = nullptr;
 
 struct HeldMessage
@@ -130,18 +90,135 @@ struct HeldMessage
 };
 QMutex heldLock;
 QList<HeldMessage> held;
+bool quiet = false;
 
 void holdWhileOpening(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg) {
         // Qt would abort next: nothing of the half-made application is worth tearing down.
-        print(failureLine, stderr);
-        std::_Exit(1);
+        std::fputs(failureLine.constData(), failureStream);
+        std::fflush(failureStream);
+        std::_Exit(failureStatus);
     }
     QMutexLocker locker(&heldLock);
     // Categories are string literals of Qt's own, so the pointer outlives the message.
-    held.append({type, context.category, text});
+    if (!quiet)
+        held.append({type, context.category, text});
 }
+
+} // namespace
+
+CommandLine readCommandLine(const QStringList &arguments)
+{
+    CommandLine line;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (isHelp(argument)) {
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+        if (isVersion(argument)) {
+            line.action = CommandLine::Action::Version;
+            return line;
+        }
+        if (argument == QLatin1String("--")) {
+            if (i + 1 < arguments.size())
+                return wrong(game::added::unexpectedArgument(), arguments[i + 1]);
+            return line;
+        }
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
+            return wrong(game::added::unexpectedArgument(), argument);
+        return wrong(game::added::unknownOption(), argument);
+    }
+    return line;
+}
+
+CommandLine ownOptionsAmong(const QStringList &arguments)
+{
+    CommandLine line;
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (isHelp(argument) || isVersion(argument)) {
+            line.action = isHelp(argument) ? CommandLine::Action::Help : CommandLine::Action::Version;
+            break;
+        }
+    }
+    return line;
+}
+
+int answer(const CommandLine &commandLine)
+{
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        print(game::added::usage(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        print(game::added::version().arg(QStringLiteral(VARNOK_VERSION)), stdout);
+        return 0;
+    case CommandLine::Action::Wrong:
+        print(commandLine.complaint, stderr);
+        return 2;
+    case CommandLine::Action::Play:
+        break;
+    }
+    return 0;
+}
+
+DisplayAsked displayAskedFor(const QStringList &arguments)
+{
+    DisplayAsked asked;
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (!argument.startsWith(QLatin1Char('-')))
+            continue;
+        if (name == QLatin1String("platform"))
+            asked.platform = arguments[++i];
+        else if (name == QLatin1String("display"))
+            asked.display = arguments[++i];
+    }
+    return asked;
+}
+
+bool namesDisplay(const DisplayAsked &asked)
+{
+    return !asked.platform.isEmpty() || !asked.display.isEmpty();
+}
+
+bool waylandSupportInstalled()
+{
+    QStringList folders;
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM_PLUGIN_PATH"))
+        folders << qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    const QStringList pluginFolders =
+        qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts) +
+        QStringList{QLibraryInfo::path(QLibraryInfo::PluginsPath)};
+    for (const QString &folder : pluginFolders)
+        folders << folder + QStringLiteral("/platforms");
+    for (const QString &folder : folders)
+        if (!QDir(folder).entryList({QStringLiteral("*wayland*")}, QDir::Files).isEmpty())
+            return true;
+    return false;
+}
+
+void preferInstalledPlatform(const DisplayAsked &asked)
+{
+    if (!asked.platform.isEmpty() || qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return;
+    if (!waylandSupportInstalled())
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+// ==== Workaround: varnok-shm, frames on Qt 6.4's Wayland without EGL ===========================
+// The run-time half of it, its guard: Qt's plain wayland platform, the QtWaylandClient library
+// the plugin was built for, no client buffer integration of the player's. Why, for which Qt,
+// and its test: wayland/shmbuffers.cpp.
+// ================================================================================================
+
+namespace {
 
 #ifdef VARNOK_WAYLAND_SHM_QT
 // The version of the QtWaylandClient library the platform plugin brought, from its file's name
@@ -169,99 +246,6 @@ QString loadedWaylandClientVersion()
 
 } // namespace
 
-CommandLine readCommandLine(const QStringList &arguments)
-{
-    CommandLine line;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
-            line.action = CommandLine::Action::Help;
-            return line;
-        }
-        if (argument == QLatin1String("-v") || argument == QLatin1String("--version")) {
-            line.action = CommandLine::Action::Version;
-            return line;
-        }
-        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
-            return wrong(game::added::unexpectedArgument(), argument);
-        if (argument == QLatin1String("--")) {
-            if (i + 1 < arguments.size())
-                return wrong(game::added::unexpectedArgument(), arguments[i + 1]);
-            return line;
-        }
-
-        QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
-        const qsizetype equals = name.indexOf(QLatin1Char('='));
-        if (equals >= 0) {
-            if (!isJoinedQtOption(name.left(equals)))
-                return wrong(game::added::unknownOption(), argument);
-            continue;
-        }
-        const QtOption *option = findQtOption(name);
-        if (!option)
-            return wrong(game::added::unknownOption(), argument);
-        if (!option->takesValue)
-            continue;
-        if (i + 1 >= arguments.size())
-            return wrong(game::added::missingValue(), argument);
-        const QString &value = arguments[++i];
-        if (name == QLatin1String("platform"))
-            line.platform = value;
-        else if (name == QLatin1String("display"))
-            line.display = value;
-    }
-    return line;
-}
-
-int answer(const CommandLine &commandLine)
-{
-    switch (commandLine.action) {
-    case CommandLine::Action::Help:
-        print(game::added::usage(), stdout);
-        return 0;
-    case CommandLine::Action::Version:
-        print(game::added::version().arg(QStringLiteral(VARNOK_VERSION)), stdout);
-        return 0;
-    case CommandLine::Action::Wrong:
-        print(commandLine.complaint, stderr);
-        return 2;
-    case CommandLine::Action::Play:
-        break;
-    }
-    return 0;
-}
-
-bool namesDisplay(const CommandLine &commandLine)
-{
-    return !commandLine.platform.isEmpty() || !commandLine.display.isEmpty();
-}
-
-bool waylandSupportInstalled()
-{
-    QStringList folders;
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM_PLUGIN_PATH"))
-        folders << qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
-    const QStringList pluginFolders =
-        qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts) +
-        QStringList{QLibraryInfo::path(QLibraryInfo::PluginsPath)};
-    for (const QString &folder : pluginFolders)
-        folders << folder + QStringLiteral("/platforms");
-    for (const QString &folder : folders)
-        if (!QDir(folder).entryList({QStringLiteral("*wayland*")}, QDir::Files).isEmpty())
-            return true;
-    return false;
-}
-
-void preferInstalledPlatform(const CommandLine &commandLine)
-{
-    if (!commandLine.platform.isEmpty() || qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))
-        return;
-    if (!waylandSupportInstalled())
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
 void preferSharedMemoryBuffers()
 {
 #ifdef VARNOK_WAYLAND_SHM_QT
@@ -287,16 +271,46 @@ void preferSharedMemoryBuffers()
 #endif
 }
 
-DisplayOpening::DisplayOpening(const CommandLine &commandLine)
+// ==== End of the workaround =====================================================================
+
+DisplayOpening::DisplayOpening(const DisplayAsked &asked, const QStringList &arguments)
 {
-    failureLine = asksForWayland(commandLine) && !waylandSupportInstalled()
-                      ? game::added::noWaylandSupport()
-                      : game::added::cannotOpenDisplay().arg(askedFor(commandLine));
+    // Made now: the handler only prints.
+    switch (ownOptionsAmong(arguments).action) {
+    case CommandLine::Action::Help:
+        failureLine = game::added::usage().toUtf8();
+        failureStream = stdout;
+        failureStatus = 0;
+        break;
+    case CommandLine::Action::Version:
+        failureLine = game::added::version().arg(QStringLiteral(VARNOK_VERSION)).toUtf8();
+        failureStream = stdout;
+        failureStatus = 0;
+        break;
+    default:
+        failureLine = (asksForWayland(asked) && !waylandSupportInstalled()
+                           ? game::added::noWaylandSupport()
+                           : game::added::cannotOpenDisplay().arg(askedFor(asked)))
+                          .toUtf8();
+        failureStream = stderr;
+        failureStatus = 1;
+        break;
+    }
     heldHandler = qInstallMessageHandler(holdWhileOpening);
+}
+
+void DisplayOpening::keepQuiet()
+{
+    QMutexLocker locker(&heldLock);
+    held.clear();
+    quiet = true;
 }
 
 DisplayOpening::~DisplayOpening()
 {
+    // Quiet, the program is ending: what Qt says as its libraries go is dropped too.
+    if (quiet)
+        return;
     qInstallMessageHandler(heldHandler);
     QList<HeldMessage> messages;
     {

@@ -82,64 +82,36 @@ private slots:
     void qtOptionsStillReachQt();
 };
 
+// What Qt left of the command line, read by the game.
 void CommandLineTest::reading_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<Action>("action");
     QTest::addColumn<QString>("complaint");
-    QTest::addColumn<QString>("platform");
-    QTest::addColumn<QString>("display");
 
-    using game::added::missingValue;
     using game::added::unexpectedArgument;
     using game::added::unknownOption;
     const QString none;
-    QTest::newRow("nothing") << QStringList{} << Action::Play << none << none << none;
-    QTest::newRow("--help") << QStringList{"--help"} << Action::Help << none << none << none;
-    QTest::newRow("-h") << QStringList{"-h"} << Action::Help << none << none << none;
-    QTest::newRow("--version") << QStringList{"--version"} << Action::Version << none << none
-                               << none;
-    QTest::newRow("-v") << QStringList{"-v"} << Action::Version << none << none << none;
+    QTest::newRow("nothing") << QStringList{} << Action::Play << none;
+    QTest::newRow("--help") << QStringList{"--help"} << Action::Help << none;
+    QTest::newRow("-h") << QStringList{"-h"} << Action::Help << none;
+    QTest::newRow("--version") << QStringList{"--version"} << Action::Version << none;
+    QTest::newRow("-v") << QStringList{"-v"} << Action::Version << none;
     QTest::newRow("the first decides")
-        << QStringList{"--version", "--bogus"} << Action::Version << none << none << none;
-    QTest::newRow("a wrong one first decides") << QStringList{"--bogus", "--help"} << Action::Wrong
-                                               << unknownOption().arg("--bogus") << none << none;
-    QTest::newRow("unknown long") << QStringList{"--bogus"} << Action::Wrong
-                                  << unknownOption().arg("--bogus") << none << none;
-    QTest::newRow("unknown short")
-        << QStringList{"-x"} << Action::Wrong << unknownOption().arg("-x") << none << none;
-    QTest::newRow("--help with a value") << QStringList{"--help=all"} << Action::Wrong
-                                         << unknownOption().arg("--help=all") << none << none;
-    QTest::newRow("a word") << QStringList{"score.dat"} << Action::Wrong
-                            << unexpectedArgument().arg("score.dat") << none << none;
-    QTest::newRow("a lone dash") << QStringList{"-"} << Action::Wrong << unexpectedArgument().arg("-")
-                                 << none << none;
-    QTest::newRow("a word after --") << QStringList{"--", "--help"} << Action::Wrong
-                                     << unexpectedArgument().arg("--help") << none << none;
-    QTest::newRow("a lone --") << QStringList{"--"} << Action::Play << none << none << none;
-    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"} << Action::Play << none
-                               << "offscreen" << none;
-    QTest::newRow("--platform") << QStringList{"--platform", "wayland"} << Action::Play << none
-                                << "wayland" << none;
-    QTest::newRow("-platform with options")
-        << QStringList{"-platform", "xcb:nograb"} << Action::Play << none << "xcb:nograb" << none;
-    QTest::newRow("-display") << QStringList{"-display", ":5"} << Action::Play << none << none
-                              << ":5";
-    QTest::newRow("a value that looks like ours")
-        << QStringList{"-qwindowtitle", "--help"} << Action::Play << none << none << none;
-    QTest::newRow("Qt's flags") << QStringList{"-reverse", "--widgetcount", "-nograb"}
-                                << Action::Play << none << none << none;
-    QTest::newRow("-style NAME and -style=NAME")
-        << QStringList{"-style", "Fusion", "-style=Fusion", "--stylesheet=a.qss"} << Action::Play
-        << none << none << none;
-    QTest::newRow("Qt takes no -platform=NAME")
-        << QStringList{"-platform=offscreen"} << Action::Wrong
-        << unknownOption().arg("-platform=offscreen") << none << none;
-    QTest::newRow("-platform without its value") << QStringList{"-platform"} << Action::Wrong
-                                                 << missingValue().arg("-platform") << none << none;
-    QTest::newRow("-display without its value")
-        << QStringList{"-reverse", "-display"} << Action::Wrong << missingValue().arg("-display")
-        << none << none;
+        << QStringList{"--version", "--bogus"} << Action::Version << none;
+    QTest::newRow("a wrong one first decides")
+        << QStringList{"--bogus", "--help"} << Action::Wrong << unknownOption().arg("--bogus");
+    QTest::newRow("unknown long")
+        << QStringList{"--bogus"} << Action::Wrong << unknownOption().arg("--bogus");
+    QTest::newRow("unknown short") << QStringList{"-x"} << Action::Wrong << unknownOption().arg("-x");
+    QTest::newRow("--help with a value")
+        << QStringList{"--help=all"} << Action::Wrong << unknownOption().arg("--help=all");
+    QTest::newRow("a word")
+        << QStringList{"score.dat"} << Action::Wrong << unexpectedArgument().arg("score.dat");
+    QTest::newRow("a lone dash") << QStringList{"-"} << Action::Wrong << unexpectedArgument().arg("-");
+    QTest::newRow("a word after --")
+        << QStringList{"--", "--help"} << Action::Wrong << unexpectedArgument().arg("--help");
+    QTest::newRow("a lone --") << QStringList{"--"} << Action::Play << none;
 }
 
 void CommandLineTest::reading()
@@ -147,32 +119,48 @@ void CommandLineTest::reading()
     QFETCH(QStringList, arguments);
     QFETCH(Action, action);
     QFETCH(QString, complaint);
-    QFETCH(QString, platform);
-    QFETCH(QString, display);
     const CommandLine line = window::readCommandLine(arguments);
     QCOMPARE(line.action, action);
     QCOMPARE(line.complaint, complaint);
-    QCOMPARE(line.platform, platform);
-    QCOMPARE(line.display, display);
 }
 
 void CommandLineTest::helpAndVersionNeedNoDisplay_data()
 {
-    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("variables");
     QTest::addColumn<QByteArray>("expected");
     const QByteArray usage = game::added::usage().toUtf8();
     const QByteArray version = QByteArrayLiteral("varnok " VARNOK_PROJECT_VERSION "\n");
-    QTest::newRow("--help") << "--help" << usage;
-    QTest::newRow("-h") << "-h" << usage;
-    QTest::newRow("--version") << "--version" << version;
-    QTest::newRow("-v") << "-v" << version;
+    QTest::newRow("--help") << QStringList{"--help"} << QStringList{} << usage;
+    QTest::newRow("-h") << QStringList{"-h"} << QStringList{} << usage;
+    QTest::newRow("--version") << QStringList{"--version"} << QStringList{} << version;
+    QTest::newRow("-v") << QStringList{"-v"} << QStringList{} << version;
+    // Qt cannot say which arguments are its own there: the game's option is found among them.
+    QTest::newRow("after an option, no display")
+        << QStringList{"--bogus", "--version"} << QStringList{} << version;
+    // As root where DISPLAY is set but the X server lets no one in.
+    const QString dead = deadDisplay();
+    QTest::newRow("a display that cannot be opened")
+        << QStringList{"--version"} << QStringList{"DISPLAY=" + dead} << version;
+    QTest::newRow("-display that cannot be opened")
+        << QStringList{"-display", dead, "--help"} << QStringList{} << usage;
+    QTest::newRow("Wayland asked for, no compositor")
+        << QStringList{"-h"} << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=varnok-none"}
+        << usage;
+    // With a display Qt takes its options first; what it says meanwhile is not passed on.
+    QTest::newRow("a display, and Qt talking")
+        << QStringList{"-platform", "offscreen", "--version"} << QStringList{"QT_DEBUG_PLUGINS=1"}
+        << version;
 }
 
 void CommandLineTest::helpAndVersionNeedNoDisplay()
 {
-    QFETCH(QString, argument);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, variables);
     QFETCH(QByteArray, expected);
-    const Run result = run({argument});
+    QTemporaryDir runtime;
+    variables << "XDG_RUNTIME_DIR=" + runtime.path();
+    const Run result = run(arguments, variables);
     QCOMPARE(result.exit, QProcess::NormalExit);
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, expected);
@@ -185,7 +173,12 @@ void CommandLineTest::aWrongArgumentIsOneLineAndStatusTwo_data()
     QTest::addColumn<QString>("named");
     QTest::newRow("unknown option") << QStringList{"--bogus"} << "\"--bogus\"";
     QTest::newRow("a word") << QStringList{"60"} << "\"60\"";
-    QTest::newRow("a Qt option without its value") << QStringList{"-platform"} << "\"-platform\"";
+    QTest::newRow("a wrong one before ours") << QStringList{"--bogus", "--help"} << "\"--bogus\"";
+    QTest::newRow("after Qt's own options")
+        << QStringList{"-style", "Fusion", "--reverse", "--bogus"} << "\"--bogus\"";
+    // Qt takes -platform NAME, not -platform=NAME: what it leaves is the game's to refuse.
+    QTest::newRow("a form Qt does not take")
+        << QStringList{"-platform=offscreen"} << "\"-platform=offscreen\"";
 }
 
 void CommandLineTest::aWrongArgumentIsOneLineAndStatusTwo()
@@ -265,6 +258,13 @@ void CommandLineTest::qtOptionsStillReachQt_data()
     QTest::newRow("-platform, -style, --reverse")
         << QStringList{"-platform", "offscreen", "-style", "Fusion", "--reverse"} << QStringList{}
         << QByteArray();
+    // A value of Qt's that looks like the game's option is Qt's.
+    QTest::newRow("-qwindowtitle --help")
+        << QStringList{"-qwindowtitle", "--help", "-style=Fusion"}
+        << QStringList{"QT_QPA_PLATFORM=offscreen"} << QByteArray();
+    // An option of Qt 6.4's that the game never had to know of.
+    QTest::newRow("-testability")
+        << QStringList{"-testability"} << QStringList{"QT_QPA_PLATFORM=offscreen"} << QByteArray();
     // The plugin loader talks while QApplication is made: held, then passed on once it is.
     QTest::newRow("plugin messages while opening")
         << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen", "QT_DEBUG_PLUGINS=1"}

@@ -23,6 +23,7 @@ private slots:
     void initTestCase();
     void aDesktopThemeGivesTheIcons();
     void theFallbackThemeGivesFusionsOwnPictures();
+    void theFallbackThemeIsNotSearched();
 
 private:
     // An icon theme NAME in the folder, with a 16-pixel dialog-ok of `colour` if it is valid.
@@ -89,6 +90,23 @@ void DialogIconsTest::theFallbackThemeGivesFusionsOwnPictures()
     const QImage ok =
         QApplication::style()->standardIcon(QStyle::SP_DialogOkButton).pixmap(16, 16).toImage();
     QVERIFY(ok.pixelColor(8, 8) != QColor(255, 0, 255));
+}
+
+// A dialog-ok put into the fallback theme is not found: the theme is never searched for it.
+void DialogIconsTest::theFallbackThemeIsNotSearched()
+{
+    writeTheme(QStringLiteral("hicolor"), QColor(0, 255, 0));
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    // What a search of the theme finds, as Fusion itself makes it.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QCOMPARE(
+        fusion->standardIcon(QStyle::SP_DialogOkButton).pixmap(16, 16).toImage().pixelColor(8, 8),
+        QColor(0, 255, 0));
+    window::QtDialogs dialogs;
+    const QImage ok =
+        QApplication::style()->standardIcon(QStyle::SP_DialogOkButton).pixmap(16, 16).toImage();
+    QCOMPARE(ok.size(), QSize(16, 16));
+    QVERIFY(ok.pixelColor(8, 8) != QColor(0, 255, 0));
 }
 
 QTEST_MAIN(DialogIconsTest)
