@@ -42,7 +42,10 @@ using game::ScratchFolder;
 // answers, however long that takes, while a main thread held elsewhere (asleep, or busy with
 // something else) is ended after 1.5 s of it. Time stopped (SIGSTOP) does not count either:
 // the watch starts afresh at SIGCONT. Where the wait cannot be read, wall time is counted.
-constexpr long long bound = 1'500'000'000; // ns
+#ifndef VARNOK_WATCHDOG_MS
+#define VARNOK_WATCHDOG_MS 1500 // the signal tests' copy of the program has a shorter one
+#endif
+constexpr long long bound = VARNOK_WATCHDOG_MS * 1'000'000LL; // ns
 // Past the bound, an end left to a claim under way is waited for this many more bounds.
 constexpr int claimBounds = 2;
 int watchdogSignal = 0;
@@ -58,6 +61,10 @@ static_assert(std::atomic<long long>::is_always_lock_free, "read in a signal han
 // The end after the game's shutdown (endWithin): its own timer, or alarm() without one.
 int teardownSignal = 0;
 std::atomic<int> teardownStatus{-1};
+#ifndef VARNOK_TEARDOWN_MS
+#define VARNOK_TEARDOWN_MS 5000 // the signal tests' copy of the program has a shorter one
+#endif
+constexpr long long teardownBound = VARNOK_TEARDOWN_MS * 1'000'000LL; // ns
 
 long long monotonicNs()
 {
@@ -385,11 +392,11 @@ void endWithin(int status)
     expiry.sigev_notify = SIGEV_SIGNAL;
     expiry.sigev_signo = teardownSignal;
     if (teardownSignal == 0 || ::timer_create(CLOCK_MONOTONIC, &expiry, &timer) != 0) {
-        ::alarm(5);
+        ::alarm(unsigned((teardownBound + 999'999'999) / 1'000'000'000));
         return;
     }
     itimerspec when = {};
-    when.it_value = {5, 0};
+    when.it_value = {time_t(teardownBound / 1'000'000'000), long(teardownBound % 1'000'000'000)};
     ::timer_settime(timer, 0, &when, nullptr);
 }
 
