@@ -178,7 +178,7 @@ void SignalsTest::aHeldGameEndsOnASignalAndFreesItsFolder()
     ::kill(pid_t(game.processId()), signal);
     if (twice)
         ::kill(pid_t(game.processId()), signal);
-    // A hang guard, not a measure: the game ends on its own within a second or two.
+    // A hang guard, not a measure: the game ends on its own once its watchdog has run out.
     QVERIFY(game.waitForFinished(hangGuardMs));
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.exitCode(), 128 + signal);
