@@ -42,7 +42,10 @@ using game::ScratchFolder;
 // answers, however long that takes, while a main thread held elsewhere (asleep, or busy with
 // something else) is ended after 1.5 s of it. Time stopped (SIGSTOP) does not count either:
 // the watch starts afresh at SIGCONT. Where the wait cannot be read, wall time is counted.
-constexpr long long bound = 1'500'000'000; // ns
+#ifndef VARNOK_WATCHDOG_MS
+#define VARNOK_WATCHDOG_MS 1500 // the signal tests' copy of the program has a shorter one
+#endif
+constexpr long long bound = VARNOK_WATCHDOG_MS * 1'000'000LL; // ns
 // Past the bound, an end left to a claim under way is waited for this many more bounds.
 constexpr int claimBounds = 2;
 int watchdogSignal = 0;
@@ -59,7 +62,7 @@ static_assert(std::atomic<long long>::is_always_lock_free, "read in a signal han
 // Why: Qt 6.4's Wayland plugin can wait for its event thread for ever while QApplication is torn
 // down, after the game has shut down and deleted its files: the game would never end. So the end
 // after the game's shutdown (endWithin) has a bound: when the teardown has not ended the process
-// teardownBoundSeconds later, it ends with the game's status (_exit from a POSIX timer's signal,
+// teardownBound later (5 s), it ends with the game's status (_exit from a POSIX timer's signal,
 // or alarm() where no timer can be made; a timer, not a thread, since under a small address
 // space limit no thread may be had).
 // Serves: Qt 6.4 (Debian 12). Qt's bug: none found in Qt's tracker. Guard: none, kept on every Qt
@@ -69,9 +72,12 @@ static_assert(std::atomic<long long>::is_always_lock_free, "read in a signal han
 // Until when: until the oldest Qt the game builds with returns from its Wayland teardown.
 // The parts: this block, its signal in handleSignals and onAlarm, and endWithin.
 // ================================================================================================
-constexpr int teardownBoundSeconds = 5;
 int teardownSignal = 0;
 std::atomic<int> teardownStatus{-1};
+#ifndef VARNOK_TEARDOWN_MS
+#define VARNOK_TEARDOWN_MS 5000 // the signal tests' copy of the program has a shorter one
+#endif
+constexpr long long teardownBound = VARNOK_TEARDOWN_MS * 1'000'000LL; // ns
 
 void onTeardown(int)
 {
@@ -400,11 +406,11 @@ void endWithin(int status)
     expiry.sigev_notify = SIGEV_SIGNAL;
     expiry.sigev_signo = teardownSignal;
     if (teardownSignal == 0 || ::timer_create(CLOCK_MONOTONIC, &expiry, &timer) != 0) {
-        ::alarm(teardownBoundSeconds);
+        ::alarm(unsigned((teardownBound + 999'999'999) / 1'000'000'000));
         return;
     }
     itimerspec when = {};
-    when.it_value = {teardownBoundSeconds, 0};
+    when.it_value = {time_t(teardownBound / 1'000'000'000), long(teardownBound % 1'000'000'000)};
     ::timer_settime(timer, 0, &when, nullptr);
 }
 

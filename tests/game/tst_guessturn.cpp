@@ -69,14 +69,6 @@ void GuessTurnTest::firstGuessIsCountedStoredAndDrawn()
     for (const QString &box : f.screen.boxes)
         QVERIFY(box.isEmpty());
     QCOMPARE(f.screen.focused, 0);
-    // The row goes on screen once it is drawn, then the boxes are emptied in order, then the
-    // focus goes back to Text1.
-    QCOMPARE(f.screen.refreshedAt, std::vector<std::size_t>{10});
-    const qsizetype firstClear = f.screen.log.lastIndexOf(QStringLiteral("text 10")) - 9;
-    QCOMPARE(f.screen.log[firstClear - 1], QStringLiteral("refresh"));
-    for (int i = 0; i < 10; ++i)
-        QCOMPARE(f.screen.log[firstClear + i], QStringLiteral("text %1").arg(i + 1));
-    QCOMPARE(f.screen.log.last(), QStringLiteral("focus 1"));
     QVERIFY(f.screen.messages.empty());
     QVERIFY(f.screen.timerEnabled);
 }

@@ -52,11 +52,6 @@ bool place(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // Everything under `folder`: name, kind, size, mode, link target; what a passed-over folder
 // must keep.
@@ -194,7 +189,7 @@ void ScratchFolderTest::vanishedFolder()
     QVERIFY(!g->ended());
     QCOMPARE(g->folder(), folder);
     QCOMPARE(modeOf(folder), 0700u);
-    QCOMPARE(readAll(folder + "/score.dat"),
+    QCOMPARE(fileBytes(folder + "/score.dat"),
              QByteArray("\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\",\"2\"\r\n"));
     QCOMPARE(g.screen().printed.size(), 10u);
     QCOMPARE(rowOf(g.screen().printed[0]), 1);
@@ -232,7 +227,7 @@ void ScratchFolderTest::gamesSharingAFolderKeepApart()
     const QString drawn = QStringLiteral("1111111111") + second.f.code;
     for (int i = 0; i < 20; ++i)
         QCOMPARE(board[10 + i].text, drawn.mid(i, 1));
-    QCOMPARE(readAll(score).count("\r\n"), 2);
+    QCOMPARE(fileBytes(score).count("\r\n"), 2);
 
     // The second's end frees and removes its folder, and leaves the first's alone.
     second->shutdown();
@@ -255,7 +250,7 @@ void ScratchFolderTest::aFolderTakenWhileGoneIsLeftToItsNewGame()
     FolderGame second(folder);
     QCOMPARE(second->folder(), folder);
     second.screen().typeGuess(QStringLiteral("2222222222"));
-    const QByteArray secondsHistory = readAll(folder + "/score.dat");
+    const QByteArray secondsHistory = fileBytes(folder + "/score.dat");
     QCOMPARE(secondsHistory.count("\r\n"), 1);
 
     // The first lost its record with its folder: it says so, and its end leaves the second's
@@ -265,7 +260,7 @@ void ScratchFolderTest::aFolderTakenWhileGoneIsLeftToItsNewGame()
     QVERIFY(first.screen().failure.startsWith(fileFault(folder, QString()).left(20)));
     first->shutdown();
     QVERIFY(QFile::exists(folder + "/owner.lock"));
-    QCOMPARE(readAll(folder + "/score.dat"), secondsHistory);
+    QCOMPARE(fileBytes(folder + "/score.dat"), secondsHistory);
     QVERIFY(!QFileInfo::exists(folder + "-2"));
 
     // Still the second's: a third game keeps out.
@@ -320,7 +315,7 @@ void ScratchFolderTest::leftoverExtraFoldersAreFreedWhenNobodyHoldsThem()
     FolderGame next(folder);
     QCOMPARE(next->folder(), folder);
     QVERIFY(!QFileInfo::exists(folder + "-2"));
-    QCOMPARE(readAll(folder + "-3/score.dat"), QByteArray("the running game's"));
+    QCOMPARE(fileBytes(folder + "-3/score.dat"), QByteArray("the running game's"));
     QCOMPARE(QDir(folder + "-4").entryList(QDir::Files), QStringList{"notes.txt"});
     QVERIFY(QFile::exists(folder + "-x/score.dat"));
 }
@@ -481,7 +476,7 @@ void ScratchFolderTest::aFolderThatCannotBeHeldIsPassedOver()
     if (!passedOver.isEmpty())
         QCOMPARE(treeOf(parent.filePath(passedOver)), before);
     QCOMPARE(treeOf(parent.filePath("elsewhere")), elsewhere);
-    QCOMPARE(readAll(parent.filePath("elsewhere/score.dat")), QByteArray("someone else's"));
+    QCOMPARE(fileBytes(parent.filePath("elsewhere/score.dat")), QByteArray("someone else's"));
 
     // The folder taken is used through its own descriptor, and let go as usual.
     QVERIFY(place(scratch.path() + "/score.dat", "x"));
@@ -627,7 +622,7 @@ void ScratchFolderTest::aFolderWhosePathCannotBeLookedAtIsKept()
     QVERIFY(!g->ended());
     restore.dismiss();
     QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0700), 0);
-    QCOMPARE(readAll(folder + "/score.dat").count("\r\n"), 2);
+    QCOMPARE(fileBytes(folder + "/score.dat").count("\r\n"), 2);
     g->shutdown();
     QVERIFY(!QFileInfo::exists(folder + "/score.dat"));
     QVERIFY(!QFileInfo::exists(folder + "/owner.lock"));
@@ -656,7 +651,7 @@ void ScratchFolderTest::aLinkedFolderIsNeverFollowed()
     if (atStart)
         QVERIFY(QFile::link(elsewhere, folder));
     const QStringList before = treeOf(elsewhere);
-    const QByteArray history = readAll(elsewhere + "/score.dat");
+    const QByteArray history = fileBytes(elsewhere + "/score.dat");
 
     FolderGame g(folder);
     if (!atStart) {
@@ -681,7 +676,7 @@ void ScratchFolderTest::aLinkedFolderIsNeverFollowed()
                                  "در آن نوشته بود دیگر در دسترس نیست.")));
     g->shutdown();
     QCOMPARE(treeOf(elsewhere), before);
-    QCOMPARE(readAll(elsewhere + "/score.dat"), history);
+    QCOMPARE(fileBytes(elsewhere + "/score.dat"), history);
     QVERIFY(QFileInfo(folder).isSymLink());
 }
 

@@ -1,5 +1,6 @@
 #include "history/historyfile.h"
 #include "support/recordbytes.h"
+#include "support/scratchfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,14 +25,6 @@ using history::HistoryFile;
 using history::Record;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
 
 void writeRaw(const QString &path, const QByteArray &bytes)
 {
@@ -101,9 +94,9 @@ void HistoryTest::digitsRecordIsFortyOneBytes()
 {
     HistoryFile file(path());
     file.appendRecord(recordOf("0123456789"));
-    QCOMPARE(contents(path()),
+    QCOMPARE(fileBytes(path()),
              QByteArray("\"0\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"\r\n"));
-    QCOMPARE(contents(path()).size(), 41);
+    QCOMPARE(fileBytes(path()).size(), 41);
     QVERIFY(!file.isOpen());
 }
 
@@ -111,8 +104,8 @@ void HistoryTest::emptyRecordIsThirtyOneBytes()
 {
     HistoryFile file(path());
     file.appendRecord(Record{});
-    QCOMPARE(contents(path()), QByteArray("\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"));
-    QCOMPARE(contents(path()).size(), 31);
+    QCOMPARE(fileBytes(path()), QByteArray("\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"));
+    QCOMPARE(fileBytes(path()).size(), 31);
 }
 
 void HistoryTest::everyBoxTextRoundTrips_data()
@@ -219,9 +212,9 @@ void HistoryTest::startOverLeavesOnlyTheNewRecord()
     QVERIFY_THROWS_EXCEPTION(FileError, file.startOver(recordOf("1234567890")));
     file.closeAll();
     file.startOver(Record{});
-    QCOMPARE(contents(path()), QByteArray("\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"));
+    QCOMPARE(fileBytes(path()), QByteArray("\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"));
     file.startOver(longest);
-    QCOMPARE(contents(path()), recordBytes(longest));
+    QCOMPARE(fileBytes(path()), recordBytes(longest));
     file.appendRecord(recordOf("1234567890"));
     file.openForReading();
     QCOMPARE(file.readRecord(), longest);
@@ -355,13 +348,13 @@ void HistoryTest::onlyARegularFileIsUsed()
     if (socket >= 0)
         ::close(socket);
     if (kind == "link" || kind == "hard link")
-        QCOMPARE(contents(target).size(), 41);
+        QCOMPARE(fileBytes(target).size(), 41);
     if (kind == "dangling link")
         QVERIFY2(!QFileInfo::exists(target), "nothing is made through a link");
     QVERIFY2(file.remove(), "the thing in the way is deleted, not what a link points to");
     QVERIFY(!QFileInfo(path()).isSymLink() && !QFileInfo::exists(path()));
     if (kind == "link" || kind == "hard link")
-        QCOMPARE(contents(target).size(), 41);
+        QCOMPARE(fileBytes(target).size(), 41);
 }
 
 void HistoryTest::aFileInAFolderDescriptorFollowsTheFolderNotItsPath()
@@ -377,7 +370,7 @@ void HistoryTest::aFileInAFolderDescriptorFollowsTheFolderNotItsPath()
     QVERIFY(QDir().rename(folder, dir->filePath("moved")));
     QVERIFY(QDir().mkdir(folder));
     file.appendRecord(recordOf("1111111111"));
-    QCOMPARE(contents(dir->filePath("moved/score.dat")),
+    QCOMPARE(fileBytes(dir->filePath("moved/score.dat")),
              QByteArray("\"0\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"\r\n"
                         "\"1\",\"1\",\"1\",\"1\",\"1\",\"1\",\"1\",\"1\",\"1\",\"1\"\r\n"));
     QVERIFY(!QFileInfo::exists(folder + "/score.dat"));

@@ -4,6 +4,7 @@
 #include "support/input.h"
 #include "support/pathfaults.h"
 #include "support/recordbytes.h"
+#include "support/scratchfiles.h"
 #include "support/scripteddialogs.h"
 
 #include "game/scratchfolder.h"
@@ -49,11 +50,6 @@ bool writeFile(const QString &path, const QByteArray &bytes,
     return file.open(mode) && file.write(bytes) == bytes.size() && file.flush();
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 unsigned modeOf(const QString &path)
 {
@@ -266,8 +262,8 @@ struct SandboxedGame
         form->game().folder();
     }
 
-    QString scoreFile() const { return folder + QStringLiteral("/score.dat"); }
-    QString ravaFile() const { return folder + QStringLiteral("/rava.exe"); }
+    QString scoreFile() const { return scoreFileIn(folder); }
+    QString ravaFile() const { return ravaFileIn(folder); }
     QString outsideFile() const { return root.filePath(QStringLiteral("outside.txt")); }
 
     bool start()
@@ -277,7 +273,7 @@ struct SandboxedGame
         return form->start() && QTest::qWaitForWindowExposed(form.get());
     }
     QStringList outsideNow() const { return treeOutside(root.path(), folder); }
-    QByteArray scoreBytes() const { return readFile(scoreFile()); }
+    QByteArray scoreBytes() const { return fileBytes(scoreFile()); }
 
     void guess(const QString &keys) { guessFromFirstBox(*form, keys); }
     int turns() const { return turnsOf(*form); }
@@ -358,7 +354,7 @@ struct HomeGame
         else
             qunsetenv(name);
     }
-    QString scoreFile() const { return folder + QStringLiteral("/score.dat"); }
+    QString scoreFile() const { return scoreFileIn(folder); }
 
     // As the program starts: the folder named from the environment, then the window.
     bool start()
@@ -523,7 +519,7 @@ void FileFaultsTest::scratchFolder()
     QCOMPARE(QFileInfo(folder).isDir(), !fileInPlace);
     QCOMPARE(modeOf(folder), unsigned(expectedMode));
     if (fileInPlace)
-        QCOMPARE(readFile(folder), QByteArray("not a folder"));
+        QCOMPARE(fileBytes(folder), QByteArray("not a folder"));
     else
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
@@ -590,7 +586,7 @@ void FileFaultsTest::folderNotWritable()
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(f.form->game().folder(), f.folder);
-        QCOMPARE(readFile(f.scoreFile()).count("\r\n"), 1);
+        QCOMPARE(fileBytes(f.scoreFile()).count("\r\n"), 1);
         QCOMPARE(f.outsideNow(), outsideBefore);
         return;
     }
@@ -611,7 +607,7 @@ void FileFaultsTest::folderNotWritable()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(f.form->game().folder(), f.folder + QStringLiteral("-2"));
-    QCOMPARE(readFile(f.folder + QStringLiteral("-2/score.dat")).count("\r\n"), 1);
+    QCOMPARE(fileBytes(f.folder + QStringLiteral("-2/score.dat")).count("\r\n"), 1);
     QCOMPARE(QDir(f.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
     f.form->requestClose();
@@ -658,10 +654,10 @@ void FileFaultsTest::replacedBetweenTurns()
         return;
     if (change == ScoreBecomesDirectory) {
         QVERIFY2(QFileInfo(f.scoreFile()).isDir(), "shutdown deletes files only");
-        QCOMPARE(readFile(f.scoreFile() + QStringLiteral("/inside")), QByteArray("kept"));
+        QCOMPARE(fileBytes(f.scoreFile() + QStringLiteral("/inside")), QByteArray("kept"));
     }
     if (change == FolderBecomesFile)
-        QCOMPARE(readFile(f.folder), QByteArray("a file, not a folder"));
+        QCOMPARE(fileBytes(f.folder), QByteArray("a file, not a folder"));
     QCOMPARE(f.outsideNow(), f.outsideBefore);
 }
 
@@ -842,7 +838,7 @@ void FileFaultsTest::ravaInTheWay()
         QCOMPARE(rava.exists() || rava.isSymLink(), !removed);
         if (kind == RavaDirectory) {
             QVERIFY(rava.isDir());
-            QCOMPARE(readFile(f.ravaFile() + QStringLiteral("/inside")), QByteArray("kept"));
+            QCOMPARE(fileBytes(f.ravaFile() + QStringLiteral("/inside")), QByteArray("kept"));
         }
     };
     if (atStartUp)
@@ -1033,7 +1029,7 @@ void FileFaultsTest::homeAndFolderFaults()
             QVERIFY(QFile::resize(f.scoreFile(), 0));
             break;
         case ScoreCutShort:
-            QVERIFY(QFile::resize(f.scoreFile(), readFile(f.scoreFile()).indexOf("\r\n") + 2));
+            QVERIFY(QFile::resize(f.scoreFile(), fileBytes(f.scoreFile()).indexOf("\r\n") + 2));
             break;
         case FifoNobodyReads:
         case FifoWithAReader:
@@ -1065,7 +1061,7 @@ void FileFaultsTest::homeAndFolderFaults()
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(modeOf(folder), 0700u);
-        QCOMPARE(readFile(f.scoreFile()).count("\r\n"), turn);
+        QCOMPARE(fileBytes(f.scoreFile()).count("\r\n"), turn);
         f.form->requestClose();
         QVERIFY(!QFileInfo::exists(f.scoreFile()));
     } else {
@@ -1147,7 +1143,7 @@ void FileFaultsTest::aLockFileThatIsNoFileNeverHoldsTheGame()
     const QString used =
         at == QStringLiteral("varnok") ? f.folder + QStringLiteral("-2") : f.folder;
     QCOMPARE(f.form->game().folder(), used);
-    QCOMPARE(readFile(used + QStringLiteral("/score.dat")).count("\r\n"), 1);
+    QCOMPARE(fileBytes(used + QStringLiteral("/score.dat")).count("\r\n"), 1);
     f.form->requestClose();
     QVERIFY(!QFileInfo::exists(used + QStringLiteral("/score.dat")));
     // The thing in the way is left as it was.
@@ -1264,7 +1260,7 @@ void FileFaultsTest::aLockFileGoneMidGame()
     QVERIFY(f.start());
     const QString lock = f.folder + QStringLiteral("/owner.lock");
     const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
-    QCOMPARE(readFile(lock), holder);
+    QCOMPARE(fileBytes(lock), holder);
     int turn = 0;
     if (way != DeletedBeforeTheFirstGuess) {
         f.guess(QStringLiteral("1111111111"));
@@ -1339,7 +1335,7 @@ void FileFaultsTest::aLockFileGoneMidGame()
     if (way == FifoInItsPlace)
         QVERIFY(S_ISFIFO(st.st_mode));
     else
-        QCOMPARE(readFile(lock), holder);
+        QCOMPARE(fileBytes(lock), holder);
     // Still held: a game started now keeps out of it.
     {
         game::ScratchFolder next(f.folder, {QStringLiteral("score.dat")});

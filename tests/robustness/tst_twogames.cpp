@@ -2,6 +2,7 @@
 
 #include "history/historyfile.h"
 #include "support/hangguard.h"
+#include "support/scratchfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +15,6 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QByteArray recordsOf(const QStringList &guesses)
 {
@@ -97,7 +93,7 @@ public:
     }
 
     QString folder() const { return folder_; }
-    QString scoreFile() const { return folder_ + QStringLiteral("/score.dat"); }
+    QString scoreFile() const { return scoreFileIn(folder_); }
     qint64 pid() const { return process_.processId(); }
     const QString &code() const { return code_; }
     QStringList guesses;
@@ -194,11 +190,11 @@ void TwoGamesTest::gamesSideBySideKeepApart()
         if (QTest::currentTestFailed())
             return;
     }
-    QCOMPARE(readFile(a->scoreFile()), recordsOf(turnsA));
-    QCOMPARE(readFile(b.scoreFile()), recordsOf(turnsB));
+    QCOMPARE(fileBytes(a->scoreFile()), recordsOf(turnsA));
+    QCOMPARE(fileBytes(b.scoreFile()), recordsOf(turnsB));
 
     // The first dies without its shutdown; a third takes over its folder and what it left.
-    const QByteArray bBefore = readFile(b.scoreFile());
+    const QByteArray bBefore = fileBytes(b.scoreFile());
     a->killHard();
     QVERIFY(QFile::exists(base + QStringLiteral("/score.dat")));
     QVERIFY(QFile::exists(base + QStringLiteral("/owner.lock")));
@@ -210,8 +206,8 @@ void TwoGamesTest::gamesSideBySideKeepApart()
     verifyOwnTurn(c, c.guess(QStringLiteral("1111111111")));
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(readFile(c.scoreFile()), recordsOf(c.guesses));
-    QCOMPARE(readFile(b.scoreFile()), bBefore);
+    QCOMPARE(fileBytes(c.scoreFile()), recordsOf(c.guesses));
+    QCOMPARE(fileBytes(b.scoreFile()), bBefore);
 
     // The second wins by its own count: 500 - (3 * 4 + 1.5 * 300).
     const QString drawn = boardOf(b.guesses, b.code());

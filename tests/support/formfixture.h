@@ -2,22 +2,20 @@
 
 #include "support/codedraws.h"
 #include "support/input.h"
+#include "support/scratchfiles.h"
 #include "support/scripteddialogs.h"
 
 #include "window/form1.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 // A real Form1 on the offscreen platform, in a temporary folder, with a chosen code.
-struct FormFixture
+struct FormFixture : ScratchFiles
 {
-    QTemporaryDir dir;
     ScriptedDialogs dialogs;
     QString code = QStringLiteral("1234567801");
     std::unique_ptr<window::Form1> form;
@@ -41,13 +39,6 @@ struct FormFixture
         return QTest::qWaitForWindowExposed(form.get());
     }
 
-    QString scoreFile() const { return dir.filePath(QStringLiteral("score.dat")); }
-    QString ravaFile() const { return dir.filePath(QStringLiteral("rava.exe")); }
-    QByteArray scoreBytes() const
-    {
-        QFile f(scoreFile());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
     QWidget *focused() const { return QApplication::focusWidget(); }
     // Types into whichever widget has the focus, as the keyboard does.
     void type(const QString &keys) { typeKeys(keys); }

@@ -2,20 +2,17 @@
 
 #include "support/codedraws.h"
 #include "support/fakescreen.h"
+#include "support/scratchfiles.h"
 
 #include "game/game.h"
 
-#include <QDir>
-#include <QFile>
 #include <QMap>
-#include <QTemporaryDir>
 
 #include <memory>
 
 // One game in a temporary folder, on the recording screen, with a chosen hidden code.
-struct GameFixture
+struct GameFixture : ScratchFiles
 {
-    QTemporaryDir dir;
     FakeScreen screen;
     QString code = QStringLiteral("0123456780");
     QMap<QString, QString> environment;
@@ -24,17 +21,11 @@ struct GameFixture
     int seeds = 0;
 
     QString folder() const { return dir.path(); }
-    QString scoreFile() const { return dir.filePath(QStringLiteral("score.dat")); }
-    QString ravaFile() const { return dir.filePath(QStringLiteral("rava.exe")); }
 
     game::Surroundings surroundings()
     {
-        game::Surroundings s;
+        game::Surroundings s = drawing(code);
         s.seed = [this] { ++seeds; };
-        // Draws that floor(r * 9) maps onto the chosen code's digits.
-        s.draw = [this, next = 0]() mutable {
-            return drawFor(code.at(next++ % code.size()).digitValue());
-        };
         s.environment = [this](const QString &name) {
             QStringList entries;
             for (auto it = environment.cbegin(); it != environment.cend(); ++it)
@@ -62,11 +53,5 @@ struct GameFixture
         screen.answers = {name, limit};
         game->load();
         screen.log.clear();
-    }
-
-    QByteArray scoreBytes() const
-    {
-        QFile f(scoreFile());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 };

@@ -1,6 +1,5 @@
 #include "support/modal.h"
 
-#include "game/addedtexts.h"
 #include "game/texts.h"
 #include "window/dialogs.h"
 
@@ -31,13 +30,15 @@ void DialogsTest::buttonsArePersianWithoutQtsTranslation()
     whenShown(buttonsOf);
     dialogs.messageBox(nullptr, game::texts::timeUp(), {}, game::Icon::Exclamation,
                        game::texts::title());
-    QCOMPARE(seen, QStringList{game::added::okButton()});
-    QCOMPARE(game::added::okButton(), QStringLiteral("تأیید"));
+    // What the player reads on the buttons of the real dialog.
+    const QString ok = QStringLiteral("تأیید");
+    const QString cancel = QStringLiteral("انصراف");
+    QCOMPARE(seen, QStringList{ok});
 
     seen.clear();
     whenShown(buttonsOf);
     dialogs.errorBox(nullptr, QStringLiteral("خطا"), game::texts::title());
-    QCOMPARE(seen, QStringList{game::added::okButton()});
+    QCOMPARE(seen, QStringList{ok});
 
     seen.clear();
     QString answer;
@@ -45,10 +46,9 @@ void DialogsTest::buttonsArePersianWithoutQtsTranslation()
     answer = dialogs.inputBox(nullptr, game::texts::namePrompt(), game::texts::title(),
                               QStringLiteral("Ali"));
     seen.sort();
-    QStringList expected{game::added::okButton(), game::added::cancelButton()};
+    QStringList expected{ok, cancel};
     expected.sort();
     QCOMPARE(seen, expected);
-    QCOMPARE(game::added::cancelButton(), QStringLiteral("انصراف"));
     QCOMPARE(answer, QStringLiteral("Ali"));
 }
 

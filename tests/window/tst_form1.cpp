@@ -77,23 +77,47 @@ private slots:
 
 void Form1Test::controlsStandAtTheirPlaces_data()
 {
+    // Where each control stands, in twips, as the game's design gives it: 15 to a pixel.
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QRect>("twips");
     for (int i = 0; i < 10; ++i)
         QTest::addRow("Text%d", i + 1)
-            << QStringLiteral("Text%1").arg(i + 1) << QRect(104 + 40 * i, 168, 25, 23);
-    QTest::newRow("Command1") << "Command1" << QRect(504, 168, 89, 23);
-    QTest::newRow("Line3") << "Line3" << QRect(360, 32, 1, 81);
+            << QStringLiteral("Text%1").arg(i + 1) << QRect(1560 + 600 * i, 2520, 375, 345);
+    QTest::newRow("Command1") << "Command1" << QRect(7560, 2520, 1335, 345);
+    // The line from (5400, 480) to (5400, 1680), one pixel wide, both ends drawn.
+    QTest::newRow("Line3") << "Line3" << QRect(5400, 480, 15, 1215);
 }
 
 void Form1Test::controlsStandAtTheirPlaces()
 {
+    // What the control puts on screen: the pixels of the shown window that change when it is
+    // hidden, at this scale's device pixels.
     QFETCH(QString, name);
-    QFETCH(QRect, geometry);
+    QFETCH(QRect, twips);
     FormFixture f;
+    QVERIFY(f.start());
+    f.form->timer()->stop();
+    // No focus: hiding a box would move it, and a focused box draws itself otherwise.
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
     auto *w = f.form->findChild<QWidget *>(name);
     QVERIFY(w);
-    QCOMPARE(w->geometry(), geometry);
+    QVERIFY(w->isVisible());
+    const QImage shown = f.form->grab().toImage();
+    w->hide();
+    const QImage without = f.form->grab().toImage();
+    QCOMPARE(shown.size(), without.size());
+    QRect painted;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != without.pixel(x, y))
+                painted |= QRect(x, y, 1, 1);
+        }
+    }
+    const qreal ratio = shown.devicePixelRatio();
+    const QRect expected(QPoint(twips.left() / 15, twips.top() / 15) * ratio,
+                         QSize(twips.width() / 15, twips.height() / 15) * ratio);
+    QCOMPARE(painted, expected);
 }
 
 void Form1Test::windowIsFramelessFixedAndNamed()

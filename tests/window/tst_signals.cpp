@@ -7,6 +7,44 @@
 #include <QProcess>
 
 #include <csignal>
+#include <ctime>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+long long monotonicNs()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+// The time left on this process's timer that raises `signal` (the game's watchdog), as the
+// system holds it: its kernel id from /proc/self/timers, then timer_gettime on that id. 0 when
+// disarmed, -1 when there is no such timer.
+long long timerLeftNs(int signal)
+{
+    QFile timers(QStringLiteral("/proc/self/timers"));
+    if (!timers.open(QIODevice::ReadOnly))
+        return -1;
+    int id = -1;
+    for (const QByteArray &line : timers.readAll().split('\n')) {
+        if (line.startsWith("ID: ")) {
+            id = line.mid(4).toInt();
+        } else if (line.startsWith("signal: ") && id >= 0 &&
+                   line.mid(8, line.indexOf('/') - 8).toInt() == signal) {
+            itimerspec left = {};
+            if (::syscall(SYS_timer_gettime, id, &left) != 0)
+                return -1;
+            return left.it_value.tv_sec * 1'000'000'000LL + left.it_value.tv_nsec;
+        }
+    }
+    return -1;
+}
+
+} // namespace
 
 class SignalsTest : public QObject
 {
@@ -29,14 +67,21 @@ void SignalsTest::termClosesTheWindowThroughShutdown()
     QVERIFY(f.start());
     f.type("1111111111");
     QVERIFY(QFile::exists(f.scoreFile()));
+    // The handler runs before raise returns: the watchdog is armed then, with the program's
+    // 1.5 s (this process is built as the program is), whatever the machine's load.
+    const int watchdog = SIGRTMIN + 6;
+    const long long before = monotonicNs();
     ::raise(SIGTERM);
+    const long long left = timerLeftNs(watchdog);
+    const long long since = monotonicNs() - before;
+    QVERIFY2(left > 0, "the watchdog is armed");
+    constexpr long long bound = 1'500'000'000;
+    QVERIFY2(left <= bound && left + since >= bound, qPrintable(QString::number(left)));
     QTRY_VERIFY_WITH_TIMEOUT(!f.form->isVisible(), hangGuardMs);
     QVERIFY(f.form->game().ended());
     QVERIFY(!QFile::exists(f.scoreFile()));
-    // The loop answered, so the watchdog is off: past its 1.5 s this process still runs (were
-    // it on, it would have ended the test with status 143).
-    QTest::qWait(2500);
-    QVERIFY(f.form->game().ended());
+    // The loop answered, so the watchdog is off: it will never end this process.
+    QCOMPARE(timerLeftNs(watchdog), 0LL);
 }
 
 void SignalsTest::termEndsARunningGameWithStatusZero_data()
@@ -133,7 +178,7 @@ void SignalsTest::aHeldGameEndsOnASignalAndFreesItsFolder()
     ::kill(pid_t(game.processId()), signal);
     if (twice)
         ::kill(pid_t(game.processId()), signal);
-    // A hang guard, not a measure: the game ends on its own within a second or two.
+    // A hang guard, not a measure: the game ends on its own once its watchdog has run out.
     QVERIFY(game.waitForFinished(hangGuardMs));
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.exitCode(), 128 + signal);
