@@ -106,7 +106,6 @@ void Board::print(const QString &text)
     keep(area);
     entries_.push_back({std::move(p), area});
     // Drawn over the picture at the next paint.
-    changed_ |= area;
     surface_.update(area);
 }
 
@@ -118,16 +117,10 @@ void Board::cls()
         QRect dirty;
         for (const Entry &e : entries_)
             dirty |= e.area;
-        changed_ |= dirty & surface_.rect();
         // Each print's area is kept.
         surface_.update(kept_ & dirty & surface_.rect());
     }
     entries_.clear();
-}
-
-QRect Board::takeChanged()
-{
-    return std::exchange(changed_, QRect());
 }
 
 std::vector<Board::Print> Board::prints() const
