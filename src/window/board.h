@@ -93,7 +93,7 @@ public:
     // How often the whole picture was decoded for a paint.
     int decodes() const { return decodes_; }
     // Does once what the first turn would otherwise pay for: the font's metrics and its glyphs,
-    // drawn where nobody sees them, and the threads Qt's raster engine draws the picture with.
+    // drawn where nobody sees them.
     void warmUp();
 
 private:
