@@ -1,10 +1,13 @@
-// bench_keys WINDOW turns|echo N
+// bench_keys WINDOW turns|echo N [FIRST]
 // Presses keys with XTest into the focused window WINDOW and times each key that matters from
 // its press to its pixels in WINDOW (XDamage), in ms, one line each.
-// turns: N guesses of ten digits that end in 9, the game's turn being the tenth key; the
-//        first nine are typed and waited for untimed. The turn is timed to the damage that
-//        covers the new row's cells (game::boardGeometry; the board empty at the start), which
-//        need not be the first damage: each line is "turn K ROW_MS FIRST_MS".
+// turns: N guesses of ten digits that end in 9, the game's turn being the tenth key, the first
+//        of them the game's turn FIRST (1 unless given: the board empty at the start); the
+//        first nine keys are typed and waited for untimed. The turn is timed to the damage
+//        that covers the new row's cells (game::boardGeometry), which need not be the first
+//        damage, and to its last damage, the whole turn on screen (the window then quiet for
+//        100 ms; the countdown's caption left out): each line is
+//        "turn K ROW_MS FIRST_MS LAST_MS". Turn 9 is the one that starts the board afresh.
 // echo:  N times one digit into the focused box and a backspace, the digit timed to the first
 //        pixels it changes: the keystroke echo of a bare line edit.
 #include "support/fakescreen.h"
@@ -65,11 +68,25 @@ struct Timing
 {
     double first = -1; // the first damage
     double covered = -1; // the damage that completed `cover`
+    double last = -1; // with `cover`, the last damage before the window went quiet
 };
 
+// Where the countdown's caption, Label3, changes once a second whatever the turn does: left of
+// Line3 and between Label2 and the boxes, in the window's pixels at `scale`.
+XRectangle countdownArea(double scale)
+{
+    using namespace window::design;
+    const double px = scale / twipsPerPixel;
+    const int top = int(std::floor(labels[2].top * px));
+    return {0, short(top), (unsigned short)(std::floor(lines[2].x1 * px)),
+            (unsigned short)(std::floor(boxTop * px) - top)};
+}
+double windowScale = 1;
+
 // Presses and releases the key of `keysym`: the ms until the window next changes and, when
-// `cover` is given, until the damage since the press covers it; -1 for none in 3 s. `cover`
-// needs the damage made to report raw rectangles.
+// `cover` is given, until the damage since the press covers it and until the last damage
+// before 100 ms without any; -1 for none in 3 s. `cover` needs the damage made to report raw
+// rectangles.
 Timing press(const char *keysym, const std::vector<XRectangle> *cover = nullptr)
 {
     const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysym));
@@ -80,14 +97,16 @@ Timing press(const char *keysym, const std::vector<XRectangle> *cover = nullptr)
         XNextEvent(dpy, &e);
     }
     Region damaged = XCreateRegion();
+    const XRectangle countdown = countdownArea(windowScale);
     Timing t;
     const double start = nowMs();
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
     XTestFakeKeyEvent(dpy, code, False, CurrentTime);
     XFlush(dpy);
-    while (nowMs() - start < 3000 && t.covered < 0) {
+    while (nowMs() - start < 3000 &&
+           (t.covered < 0 || (cover && nowMs() - start - t.last < 100))) {
         pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
-        if (!XPending(dpy) && poll(&fd, 1, 50) <= 0)
+        if (!XPending(dpy) && poll(&fd, 1, 5) <= 0)
             continue;
         while (XPending(dpy)) {
             XEvent e;
@@ -95,9 +114,14 @@ Timing press(const char *keysym, const std::vector<XRectangle> *cover = nullptr)
             if (e.type != damageEvent + XDamageNotify)
                 continue;
             const double ms = nowMs() - start;
+            XRectangle area = reinterpret_cast<XDamageNotifyEvent &>(e).area;
+            if (cover && area.x >= countdown.x && area.y >= countdown.y &&
+                area.x + area.width <= countdown.x + countdown.width &&
+                area.y + area.height <= countdown.y + countdown.height)
+                continue;
             if (t.first < 0)
                 t.first = ms;
-            XRectangle area = reinterpret_cast<XDamageNotifyEvent &>(e).area;
+            t.last = ms;
             XUnionRectWithRegion(&area, damaged, damaged);
             if (t.covered < 0 &&
                 (!cover || std::all_of(cover->begin(), cover->end(), [&](const XRectangle &c) {
@@ -137,9 +161,9 @@ int main(int argc, char *argv[])
 {
     dpy = XOpenDisplay(nullptr);
     int damageError = 0, xtestEvent, xtestError, major, minor;
-    if (argc != 4 || !dpy || !XDamageQueryExtension(dpy, &damageEvent, &damageError) ||
+    if ((argc != 4 && argc != 5) || !dpy || !XDamageQueryExtension(dpy, &damageEvent, &damageError) ||
         !XTestQueryExtension(dpy, &xtestEvent, &xtestError, &major, &minor)) {
-        std::fputs("usage: bench_keys WINDOW turns|echo N (needs DISPLAY with XDamage, XTest)\n",
+        std::fputs("usage: bench_keys WINDOW turns|echo N [FIRST] (needs DISPLAY with XDamage, XTest)\n",
                    stderr);
         return 2;
     }
@@ -147,14 +171,16 @@ int main(int argc, char *argv[])
     const Window window = Window(std::strtoul(argv[1], nullptr, 0));
     const bool turns = !std::strcmp(argv[2], "turns");
     const int n = std::atoi(argv[3]);
+    const int firstTurn = argc == 5 ? std::atoi(argv[4]) : 1;
     // The turn's damage is read rectangle by rectangle, to see when the row is covered.
     damage = XDamageCreate(dpy, window, turns ? XDamageReportRawRectangles : XDamageReportNonEmpty);
     XWindowAttributes attributes{};
     XGetWindowAttributes(dpy, window, &attributes);
     const double scale = attributes.width / double(window::design::windowWidth);
+    windowScale = scale;
     settle(300);
     const char *digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    for (int k = 0; k < n; ++k) {
+    for (int k = firstTurn - 1; k < firstTurn - 1 + n; ++k) {
         if (turns) {
             // Guess k + 1, different each turn, never the code: it ends in 9.
             for (int i = 0; i < 9; ++i) {
@@ -166,7 +192,7 @@ int main(int argc, char *argv[])
             const Timing t = press("9", &row);
             if (t.covered < 0)
                 return 1;
-            std::printf("turn %d %.3f %.3f\n", k + 1, t.covered, t.first);
+            std::printf("turn %d %.3f %.3f %.3f\n", k + 1, t.covered, t.first, t.last);
             settle(250);
         } else {
             const double ms = press(digits[1 + k % 8]).first;

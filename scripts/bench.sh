@@ -150,6 +150,8 @@ round() {
       [ "$i" = 1 ] && loop_sleeps "$pid" "$idle_seconds" >"$work/sleeps-ours.txt"
     fi
   fi
+  # The ninth guess, which starts the board afresh with itself in the first row.
+  "$build/bench/bench_keys" "$wid" turns 1 9 >>"$work/keys-ours-$i-$scale.txt"
   kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
 
   "$floor" 2>/dev/null & pid=$!
@@ -175,7 +177,8 @@ round() {
       awk '{ print $1 / $2 }' >>"$work/rss-ratio-$scale.txt"
   fi
   echo_ms=$(awk '{ print $3 }' "$work/keys-floor-$i-$scale.txt" | median)
-  awk -v e="$echo_ms" -v s="$scale" '{ print s, $2, $3, $3 / e }' "$work/keys-ours-$i-$scale.txt" >>"$work/turn-ratio.txt"
+  # scale, turn, to the row's pixels (ms, x echo), to the turn's last pixels (ms, x echo)
+  awk -v e="$echo_ms" -v s="$scale" '{ print s, $2, $3, $3 / e, $5, $5 / e }' "$work/keys-ours-$i-$scale.txt" >>"$work/turn-ratio.txt"
   echo "$echo_ms" >>"$work/echo-$scale.txt"
 }
 for i in $(seq "$(( turn_runs > mem_runs ? turn_runs : mem_runs ))"); do
@@ -192,10 +195,15 @@ for scale in 1 2; do
 done
 for scale in 1 2; do
   e=$(median <"$work/echo-$scale.txt")
-  for t in 1 8; do
-    ms=$(awk -v s="$scale" -v t="$t" '$1 == s && $2 == t { print $3 }' "$work/turn-ratio.txt" | median)
-    r=$(awk -v s="$scale" -v t="$t" '$1 == s && $2 == t { print $4 }' "$work/turn-ratio.txt" | median)
-    row "X11 x$scale, turn $t, key to the new row's pixels vs echo, median ms" "$ms" "$e" "$(printf %.3f "$r")" "<= 1.5 x floor" "$(verdict "$r" 1.5)"
+  # Turn 9 starts the board afresh: eight rows taken off and its own put in the first.
+  for t in 1:"turn 1":1.3 8:"turn 8":1.3 9:"turn 9, restart":1.7; do
+    n=${t%%:*}; goal=${t##*:}; name=${t#*:}; name=${name%:*}
+    for what in 3:"the new row's pixels" 5:"the turn's last pixels"; do
+      c=${what%%:*}
+      ms=$(awk -v s="$scale" -v t="$n" -v c="$c" '$1 == s && $2 == t { print $c }' "$work/turn-ratio.txt" | median)
+      r=$(awk -v s="$scale" -v t="$n" -v c="$((c + 1))" '$1 == s && $2 == t { print $c }' "$work/turn-ratio.txt" | median)
+      row "X11 x$scale, $name, key to ${what#*:} vs echo, median ms" "$ms" "$e" "$(printf %.3f "$r")" "<= $goal x floor" "$(verdict "$r" "$goal")"
+    done
   done
 done
 per_s() { awk -v s="$idle_seconds" -v c="$1" '{ print $c / s }' "$2" | median; }

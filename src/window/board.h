@@ -78,9 +78,6 @@ public:
     void cls();
 
     std::vector<Print> prints() const;
-    // Where print and cls changed the board since the last call, in the surface's pixels; the
-    // surface was asked to repaint it.
-    QRect takeChanged();
     // The picture and every print, at the surface's device pixel ratio: what paint() shows.
     QImage image();
     // Draws the board under `area`, in the surface's pixels.
@@ -96,7 +93,7 @@ public:
     // How often the whole picture was decoded for a paint.
     int decodes() const { return decodes_; }
     // Does once what the first turn would otherwise pay for: the font's metrics and its glyphs,
-    // drawn where nobody sees them, and the threads Qt's raster engine draws the picture with.
+    // drawn where nobody sees them.
     void warmUp();
 
 private:
@@ -136,7 +133,6 @@ private:
     std::optional<QFontMetricsF> metrics_;
     std::vector<Entry> entries_;
     std::vector<Shape> shapes_;
-    QRect changed_;
     game::Colour foreColour_ = game::highlight;
     double currentX_ = 0;
     double currentY_ = 0;

@@ -9,7 +9,6 @@
 #include "window/righttoleft.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
@@ -45,8 +44,7 @@ QRect pxRect(const design::Rect &r)
 
 Form1::Form1(Dialogs &dialogs, game::Surroundings surroundings, const game::FolderPath &folder,
              values::Locale locale, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs), board_(*this),
-      onX_(QGuiApplication::platformName() == QLatin1String("xcb"))
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs), board_(*this)
 {
     // First, although it drives the controls made below: it claims its scratch folder while
     // they are built, and it touches none of them before start().
@@ -224,33 +222,7 @@ void Form1::setCaption(game::Label which, const QString &caption, game::NamePart
         }
         label->setToolTip(shortened ? caption : QString());
     }
-    if (!isVisible()) {
-        placeLabel(index);
-        return;
-    }
-    // Shaping the caption costs a turn more than anything before its row but the history
-    // file: it waits for the turn's refresh, after the row's flush, or for the event loop
-    // when no turn follows. Both come before the next paint.
-    unplaced_ |= 1u << index;
-    if (!placingPosted_) {
-        placingPosted_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                placingPosted_ = false;
-                placeLabels();
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void Form1::placeLabels()
-{
-    for (int i = 0; i < int(labels_.size()); ++i) {
-        if (unplaced_ & (1u << i))
-            placeLabel(i);
-    }
-    unplaced_ = 0;
+    placeLabel(index);
 }
 
 QString Form1::boxText(int box) const
@@ -314,42 +286,8 @@ void Form1::cls()
 
 void Form1::refresh()
 {
-    showBoard();
-    placeLabels();
-}
-
-void Form1::showBoard()
-{
-    // On X a flush is the pixels on screen: the board's go out now, on their own, and the
-    // repaint of everything the turn changed draws them again, the same, with the boxes and
-    // the count. A Wayland compositor shows a window's buffers at its own pace, and a second
-    // commit would only make that repaint take a fresh buffer while the compositor holds this
-    // one.
-    QRegion area = board_.takeChanged() & rect();
-    if (!onX_)
-        return;
-    for (QObject *child : children()) {
-        const auto *control = qobject_cast<QWidget *>(child);
-        if (control && !control->isWindow() && control->isVisible())
-            area -= control->geometry();
-    }
-    // Every print's area is held decoded, and nothing changed between them: the gaps are left
-    // alone rather than the whole picture decoded for them.
-    area &= board_.kept();
-    QBackingStore *store = backingStore();
-    QWindow *window = windowHandle();
-    if (area.isEmpty() || !store || !window || !window->isExposed() || store->size() != size())
-        return;
-    store->beginPaint(area);
-    if (QPaintDevice *device = store->paintDevice()) {
-        QPainter painter(device);
-        // As a paint event's painter has it from the window: a mark is mirrored right to left.
-        painter.setLayoutDirection(layoutDirection());
-        painter.setClipRegion(area);
-        board_.paint(painter, area);
-    }
-    store->endPaint();
-    store->flush(area, window);
+    // The turn's one repaint, which Qt runs once the turn is over, shows the new row with the
+    // boxes emptied and the count: nothing goes out ahead of it.
 }
 
 void Form1::paintEvent(QPaintEvent *event)

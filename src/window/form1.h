@@ -89,8 +89,6 @@ protected:
 
 private:
     void placeLabel(int index);
-    void placeLabels();
-    void showBoard();
 
     Dialogs &dialogs_;
     std::unique_ptr<game::Game> game_;
@@ -102,7 +100,6 @@ private:
     QTimer *timer1_ = nullptr;
 
     Board board_;
-    const bool onX_; // a refresh flushes the board's new pixels on their own
     // Made before the controls, so that none is described the plain way first.
     std::unique_ptr<Accessibility> accessibility_;
     // Where the last mouse press on the window's surface was, in twips: the grabbed point
@@ -113,8 +110,6 @@ private:
     bool closed_ = false;
     bool warmedUp_ = false;
     bool failed_ = false;
-    unsigned unplaced_ = 0; // labels whose captions were set and not laid out yet
-    bool placingPosted_ = false;
 };
 
 } // namespace window

@@ -1,6 +1,7 @@
-// What reaches the screen of a turn, in a real window on a real X display: the new row's pixels
-// go out within the turn, on their own, and the frame the player is left with is the one a single paint
-// of the whole window gives.
+// What reaches the screen of a turn, in a real window on a real X display: nothing of it before
+// its one repaint (no frame shows the new row with the guess still in the boxes), then the new
+// row, the emptied boxes and the count together, the same frame a paint of the whole window
+// gives.
 #include "support/boardprobe.h"
 #include "support/formfixture.h"
 
@@ -31,26 +32,6 @@ void settle()
     }
 }
 
-// The pixels where `a` and `b` differ, in window pixels.
-QRect differences(const QImage &a, const QImage &b)
-{
-    QRect all;
-    const qreal r = a.devicePixelRatio();
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y))
-                all |= QRect(QPoint(int(x / r), int(y / r)), QSize(1, 1));
-        }
-    }
-    return all;
-}
-
-// Board rows `first` to `last`, the width of the ten cells.
-QRect rows(const game::Screen &screen, int first, int last)
-{
-    return boardCell(screen, first, 0) | boardCell(screen, last, game::boxCount - 1);
-}
-
 } // namespace
 
 class TurnPixelsTest : public QObject
@@ -59,8 +40,8 @@ class TurnPixelsTest : public QObject
 
 private slots:
     void initTestCase();
-    void theNewRowGoesOutFirst_data();
-    void theNewRowGoesOutFirst();
+    void aTurnGoesOutInOnePaint_data();
+    void aTurnGoesOutInOnePaint();
 };
 
 void TurnPixelsTest::initTestCase()
@@ -71,7 +52,7 @@ void TurnPixelsTest::initTestCase()
     window::prepareApplication(*qApp);
 }
 
-void TurnPixelsTest::theNewRowGoesOutFirst_data()
+void TurnPixelsTest::aTurnGoesOutInOnePaint_data()
 {
     QTest::addColumn<int>("before"); // turns played before the timed one
     QTest::addColumn<int>("row");    // where the turn's row lands
@@ -81,7 +62,7 @@ void TurnPixelsTest::theNewRowGoesOutFirst_data()
     QTest::newRow("ninth turn starts the board again") << 8 << 1 << 8;
 }
 
-void TurnPixelsTest::theNewRowGoesOutFirst()
+void TurnPixelsTest::aTurnGoesOutInOnePaint()
 {
     QFETCH(int, before);
     QFETCH(int, row);
@@ -102,42 +83,35 @@ void TurnPixelsTest::theNewRowGoesOutFirst()
 
     typeKeys(QStringLiteral("9"));
     QCOMPARE(turnsOf(form), before + 1);
-    // The turn has returned, its repaint asked for and not run: the board's own pixels are on
-    // screen already.
-    const QImage first = onScreen(form);
-    const QRect changed = differences(first, typed);
-    QVERIFY(!changed.isEmpty());
-    // Only the board changed: the boxes still show the guess and the count is the old one.
-    QVERIFY2(rows(form, 1, game::boardRows).contains(changed), "something beside the board");
-    QVERIFY(!changed.intersects(form.box(0)->geometry() | form.box(9)->geometry()));
-    QVERIFY(!changed.intersects(form.label(game::Label::Label2)->geometry()));
+    // The turn has returned, its repaint asked for and not run: the screen still shows the
+    // guess typed, the row not out ahead of the rest.
+    QCOMPARE(onScreen(form), typed);
+
+    settle();
+    const QImage shown = onScreen(form);
     for (int i = 0; i < game::boxCount; ++i) {
-        const CellPixels n = cellPixels(first, nullptr, boardCell(form, row, i));
+        const CellPixels n = cellPixels(shown, nullptr, boardCell(form, row, i));
         const bool right = i == 0 || i == 8;
         const QByteArray where = "box " + QByteArray::number(i + 1);
         QVERIFY2((right ? n.blue : n.red) > 10, where.constData());
         QVERIFY2((right ? n.red : n.blue) == 0, where.constData());
     }
-    // The rows the turn took off show the bare picture already.
+    // The rows the turn took off show the bare picture.
     for (int r = 2; r <= cleared; ++r) {
         for (int i = 0; i < game::boxCount; ++i) {
-            const CellPixels n = cellPixels(first, nullptr, boardCell(form, r, i));
+            const CellPixels n = cellPixels(shown, nullptr, boardCell(form, r, i));
             QVERIFY2(n.blue == 0 && n.red == 0, QByteArray::number(r).constData());
         }
     }
-
-    // The rest follows, and the frame left is the one a single paint of the whole window puts
-    // on screen.
-    settle();
-    const QImage last = onScreen(form);
-    QVERIFY(last != first);
-    // The board went out as it was going to stay.
-    const QRect board = rows(form, 1, game::boardRows);
-    const qreal r = last.devicePixelRatio();
-    const QRect device(board.topLeft() * r, board.size() * r);
-    QCOMPARE(first.copy(device), last.copy(device));
+    // In the same frame the nine typed boxes are emptied and the count is the new one.
+    for (int i = 0; i + 1 < game::boxCount; ++i) {
+        QVERIFY2(cellPixels(shown, typed, form.box(i)->geometry()).changed > 0,
+                 QByteArray::number(i + 1).constData());
+    }
+    QVERIFY(cellPixels(shown, typed, form.label(game::Label::Label2)->geometry()).changed > 0);
+    // What the turn repainted is what a paint of the whole window shows.
     form.repaint();
-    QCOMPARE(last, onScreen(form));
+    QCOMPARE(onScreen(form), shown);
 }
 
 QTEST_MAIN(TurnPixelsTest)
