@@ -272,8 +272,6 @@ void Game::guessTurn()
             }
             history_.closeAll();
             if (int(records.size()) <= boardRows) {
-                // The new row is what the player waits for, not the boxes emptied.
-                screen_.refresh();
                 for (int i = 0; i < boxCount; ++i)
                     screen_.setBoxText(i, QString());
                 screen_.focusBox(0);

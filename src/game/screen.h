@@ -55,9 +55,6 @@ public:
     virtual void setCurrentY(double y) = 0;
     virtual void print(const QString &text) = 0;
     virtual void cls() = 0;
-    // What was printed and erased so far goes on screen now, ahead of the window's other
-    // changes, where the window can put it there alone; otherwise it comes with them.
-    virtual void refresh() = 0;
 
     // Modal; a cancelled box answers the empty text.
     virtual QString inputBox(const QString &prompt, const QString &title,

@@ -284,12 +284,6 @@ void Form1::cls()
     board_.cls();
 }
 
-void Form1::refresh()
-{
-    // The turn's one repaint, which Qt runs once the turn is over, shows the new row with the
-    // boxes emptied and the count: nothing goes out ahead of it.
-}
-
 void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);

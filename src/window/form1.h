@@ -68,7 +68,6 @@ public:
     void setCurrentY(double y) override;
     void print(const QString &text) override;
     void cls() override;
-    void refresh() override;
     QString inputBox(const QString &prompt, const QString &title,
                      const QString &defaultText) override;
     void messageBox(const QString &text, game::Icon icon, const QString &title,

@@ -181,9 +181,6 @@ void GuessTurnTest::boardRestartsAtTheNinthGuess()
         restarts += restarted;
     }
     QCOMPARE(restarts, clears);
-    // Each turn put its board on screen once, the last after its last print.
-    QCOMPARE(int(f.screen.refreshedAt.size()), turns);
-    QCOMPARE(f.screen.refreshedAt.back(), f.screen.printed.size());
 }
 
 void GuessTurnTest::fieldsReadAsNumbers_data()

@@ -99,12 +99,6 @@ void FakeScreen::turnPlayed(const game::TurnResult &turn)
     turns.push_back(turn);
 }
 
-void FakeScreen::refresh()
-{
-    refreshedAt.push_back(printed.size());
-    log << QStringLiteral("refresh");
-}
-
 void FakeScreen::fewSecondsLeft(int seconds)
 {
     warnings.push_back(seconds);

@@ -62,7 +62,6 @@ public:
     std::vector<game::TurnResult> turns;
     std::vector<int> warnings; // the last seconds, each time the game said them
     QStringList log;
-    std::vector<std::size_t> refreshedAt; // how many prints stood at each refresh
 
     FakeScreen();
 
@@ -86,7 +85,6 @@ public:
     void setCurrentY(double y) override { currentY = y; }
     void print(const QString &text) override;
     void cls() override;
-    void refresh() override;
     QString inputBox(const QString &prompt, const QString &title,
                      const QString &defaultText) override;
     void messageBox(const QString &text, game::Icon icon, const QString &title,
