@@ -8,6 +8,7 @@
   presses LOG        the times (ms) of the left-button presses that reached the game
   area REF SHOT X Y  "x y width height" of what differs between the screenshots REF and SHOT
                      (binary PPM files), less the pointer's corner at X Y
+  uniform SHOT       succeeds when the screenshot SHOT is of one colour only
 """
 import re
 import sys
@@ -144,8 +145,14 @@ def area(ref_path, shot_path, px, py):
     return 0
 
 
+def uniform(shot_path):
+    _, _, pixels = ppm(shot_path)
+    return 0 if pixels == pixels[:3] * (len(pixels) // 3) else 1
+
+
 def main(argv):
-    commands = {"window": window, "keyboard": keyboard, "keys": keys, "presses": presses, "area": area}
+    commands = {"window": window, "keyboard": keyboard, "keys": keys, "presses": presses, "area": area,
+                "uniform": uniform}
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__, file=sys.stderr)
         return 2

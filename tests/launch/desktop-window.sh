@@ -83,11 +83,14 @@ keep() { timeout 30 import -window "$output" "png:$shots/$desktop-$1.png" 2>/dev
 # The pointer rests in the output's bottom right corner, where the area below leaves it out.
 park_x=$((width - 1)) park_y=$((height - 1))
 park() { point_at $park_x $park_y; }
-# The empty desktop: once two screenshots in a row agree.
+# The empty desktop: once two screenshots in a row agree, and, on mutter, once it has drawn its
+# background: a loaded mutter shows its black output for a while first, and every window then
+# seemed the size of the whole output.
 park
 screen "$work/desk.ppm"
-settled() { cp "$work/desk.ppm" "$work/prev.ppm"; screen "$work/desk.ppm"; cmp -s "$work/desk.ppm" "$work/prev.ppm"; }
-until_guard settled || fail "$desktop's empty desktop never stood still"
+painted() { [ "$desktop" = kwin ] || ! probe uniform "$work/desk.ppm"; }
+settled() { cp "$work/desk.ppm" "$work/prev.ppm"; screen "$work/desk.ppm"; cmp -s "$work/desk.ppm" "$work/prev.ppm" && painted; }
+until_guard settled || fail "$desktop's empty desktop never stood still with its background drawn"
 ok "$desktop on its X11 backend in Xvfb :$n, output ${width}x$height, a private D-Bus session"
 
 # What the screen shows of the game, "x y width height" (area), once two screenshots agree.
