@@ -97,11 +97,13 @@ void DialogIconsTest::theFallbackThemeIsNotSearched()
 {
     writeTheme(QStringLiteral("hicolor"), QColor(0, 255, 0));
     QIcon::setThemeName(QStringLiteral("hicolor"));
-    // What a search of the theme finds, as Fusion itself makes it.
+    // What a search of the theme finds, as Fusion itself makes it: the planted icon on Qt 6.4;
+    // Qt 6.8's Fusion does not take it, and the game must not either.
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    QCOMPARE(
-        fusion->standardIcon(QStyle::SP_DialogOkButton).pixmap(16, 16).toImage().pixelColor(8, 8),
-        QColor(0, 255, 0));
+    const QColor searched =
+        fusion->standardIcon(QStyle::SP_DialogOkButton).pixmap(16, 16).toImage().pixelColor(8, 8);
+    if (QT_VERSION < QT_VERSION_CHECK(6, 8, 0))
+        QCOMPARE(searched, QColor(0, 255, 0));
     window::QtDialogs dialogs;
     const QImage ok =
         QApplication::style()->standardIcon(QStyle::SP_DialogOkButton).pixmap(16, 16).toImage();
